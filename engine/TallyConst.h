@@ -1,0 +1,60 @@
+// Every fixed message text of the table engine lives here, so the texts users see stay in one place.
+#pragma once
+
+namespace tally::msg {
+
+inline constexpr const char* EngineVersion = "5.9";
+inline constexpr const char* VersionPrefix = "TallyDB Engine v";
+
+// Image reader
+inline constexpr const char* BufferCorruption = "Buffer structure corruption!";
+inline constexpr const char* InvalidPassword = "Invalid password. Table cannot be open";
+inline constexpr const char* DescriptionError = "Error in buffer structure (field description section)";
+inline constexpr const char* FieldWrongLength = "Field '%s' has wrong length %d in record %d";
+inline constexpr const char* StringWrongLength = "String field '%s' has wrong length %d in record %d";
+inline constexpr const char* BlobWrongLength = "BLOB field '%s' has wrong length %d in record %d";
+inline constexpr const char* UnexpectedEnd = "Unexpected end of buffer";
+inline constexpr const char* RecordCountMismatch =
+    "Number of records read (%d) does not match declared record count (%d)";
+// Image writer
+inline constexpr const char* ProtectedSaveUnsupported = "Password-protected table images cannot be written yet";
+inline constexpr const char* CannotWriteFile = "Cannot write file %s: %s";
+inline constexpr const char* CannotBackupFile = "Cannot make backup copy %s: %s";
+
+// Dataset
+inline constexpr const char* ErrorOpeningFile = "Error opening file %s";
+inline constexpr const char* ErrorOpeningTable = "Error opening table: ";
+inline constexpr const char* NoFieldDescriptions = "Error creating table (no field descriptions)";
+inline constexpr const char* CloneNotActive = "Cloned table is not active!";
+inline constexpr const char* StreamNotAssigned = "Loading stream is not assigned";
+inline constexpr const char* CalcOrBlobKey = "There are calc or BLOB fields in list of key fields";
+inline constexpr const char* ClosedDataset = "Cannot do this operation on closed dataset";
+inline constexpr const char* NoRecords = "Number of records is equal to 0";
+inline constexpr const char* ClonesOpen = "Cloned tables are not closed before source dataset is closed!";
+inline constexpr const char* FieldNotFound = "Field '%s' not found";
+inline constexpr const char* DatasetClosed = "Cannot perform this operation on a closed dataset";
+inline constexpr const char* ReadOnlyDataset = "Cannot modify a read-only dataset";
+inline constexpr const char* ReadOnlyDelete = "Read-only record cannot be deleted";
+inline constexpr const char* ReadOnlyEdit = "Read-only record cannot be changed";
+inline constexpr const char* ReadOnlyInsert = "You have read only access, you can not add records!";
+inline constexpr const char* NotEditing = "Table is not in edit or insert mode";
+inline constexpr const char* FieldReadOnly = "Field '%s' is read only!";
+inline constexpr const char* CannotEditCalc = "Cannot edit CalcFields";
+inline constexpr const char* CannotOpenFile = "Cannot open file \"%s\". ";
+// Editing a writable table is not offered by this version of the engine.
+inline constexpr const char* EditingUnavailable = "Editing is not available in this version of the engine";
+
+// Filter language
+inline constexpr const char* UnmatchedQuote = "Unmatched quote";
+inline constexpr const char* InvalidSymbol = "Invalid symbol in parameter/identificator/reserved word";
+inline constexpr const char* InvalidIdentifier = "Parameter %s is not valid identifier";
+inline constexpr const char* UnsupportedFunction = "Unsupported function %s in query";
+inline constexpr const char* AggregateSymbol = "Symbol %s is not supported in aggregate function argument";
+inline constexpr const char* UnmatchedParentheses = "Unmatched parentheses";
+inline constexpr const char* ComparisonError = "Error in comparison expression";
+inline constexpr const char* FilterFieldNotFound = "Field %s is not found";
+inline constexpr const char* TypesNotEqual = "Types of compared fields are not equal";
+inline constexpr const char* InvalidMask = "'%s' is an invalid mask at (%d)";
+inline constexpr const char* InvalidTimestamp = "'%d.%d' is not a valid timestamp";
+
+} // namespace tally::msg

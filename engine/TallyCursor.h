@@ -1,0 +1,121 @@
+// The record store: field descriptors and record entries of one loaded table, and the table image
+// reader and writer.
+#pragma once
+#include "TallyTypes.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tally {
+
+// A memory stream: the image bytes and a read/write position.
+struct TTallyStream {
+    std::vector<uint8_t> Bytes;
+    size_t Position = 0;
+};
+
+enum TTallySaveOption : unsigned { savAutoBackup = 1, savSlowMode = 2, savSortOnIndex = 4 };
+
+// What a caller says about a new field when building a store by hand (tools, tests, lmClear).
+struct TTallyFieldDef {
+    std::string Name;
+    char TypeChar = 's';      // the image's type character
+    uint32_t Length = 100;    // for 's' only; short strings take it from TypeChar
+    std::string Qualifier = "XXX";
+    std::string DefaultValue;
+    std::string ExtraText;
+};
+
+// Zero-filled memory for slots and heap values that lives as long as the store (freed in one go).
+class TTallyArena {
+public:
+    uint8_t* Allocate(size_t size);  // zero-filled, never null, alignment 8
+    void Reserve(size_t size);       // makes the next Allocate calls up to `size` bytes come from one block
+    // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
+    void Release(uint8_t* p, size_t size);
+    void Clear();
+    size_t BytesReserved() const { return reserved_; }
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    uint8_t* cur_ = nullptr;
+    size_t left_ = 0;
+    size_t reserved_ = 0;
+};
+
+class TTallyCursor {
+public:
+    TTallyCursor();
+    ~TTallyCursor();
+    TTallyCursor(const TTallyCursor&) = delete;
+    TTallyCursor& operator=(const TTallyCursor&) = delete;
+
+    std::vector<TTallyField> Fields;
+    uint32_t RecordSize = 0;
+    std::vector<TTallyRecord*> Records;  // store order
+
+    std::string Description;     // the field description text as read or last built
+    std::string TableComment;
+    std::string Password;
+    std::array<uint8_t, 40> KeyBlock{};
+    bool Protected = false;
+    int AutoIncField = -1;
+    int32_t AutoIncCounter = 0;
+    bool PartialOpen = false;
+
+    // Called for every record read; clearing `accept` drops the record.
+    std::function<void(TTallyRecord& record, bool& accept)> LoadRecordFilter;
+    // Whole percentages while reading and writing records (only changes are reported, never 0).
+    std::function<void(int percent)> OnProgress;
+    // Releases a record's UserData when the record goes.
+    std::function<void(void* userData)> OnDestroyRecordData;
+
+    // Reads an image from the stream's position. On failure the store is cleared and `reason` says why;
+    // with PartialOpen a damaged record area keeps what was read, returns true and sets `reason`.
+    bool LoadFromStream(TTallyStream& stream, std::string& reason);
+    bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason);
+    // Writes the image at the stream's position; returns ImageLength and leaves the stream after it.
+    size_t SaveToStream(TTallyStream& stream);
+    // Writes the whole image to a file; false with a reason when the file cannot be written.
+    bool SaveToFile(const std::string& fileName, unsigned saveOptions, bool caseInsensitive,
+                    const std::string& indexFieldNames, std::string& reason);
+
+    // Empties the store (fields, records, comment, password).
+    void Clear();
+    // Descriptor index by name, compared without regard to case; -1 when absent.
+    int FindField(std::string_view name) const;
+
+    // Building a store by hand: set the fields, then append zero-filled records and store values.
+    void DefineFields(const std::vector<TTallyFieldDef>& defs);
+    TTallyRecord* AppendRecord();
+    void StoreText(TTallyRecord& rec, int field, std::string_view text);  // short string or heap string
+    void StoreBlob(TTallyRecord& rec, int field, const void* bytes, uint32_t length);
+    template <class T> void StoreNumber(TTallyRecord& rec, int field, T value) {
+        WriteAt<T>(rec.Data + Fields[field].Offset, value);
+    }
+
+    size_t MemoryUsed() const;  // bytes held for records and their values
+
+private:
+    // Descriptors from a description text; false with the reason on a malformed entry.
+    bool ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason);
+    std::string BuildDescription() const;
+    uint32_t StoredSizeOf(const TTallyRecord& rec) const;
+    void FreeRecords();
+
+    TTallyArena arena_;
+    uint32_t nextSeq_ = 0;
+};
+
+// Field layout for a type character: type code, slot size and declared length. False for an unknown one.
+bool FieldTypeFromChar(char typeChar, uint32_t declaredLength, TTallyFieldType& type, uint32_t& size,
+                       uint32_t& length);
+
+// The image of an empty table ("S", no records) with the given fields, as load mode lmClear reads it.
+std::vector<uint8_t> BuildEmptyImage(const std::vector<TTallyFieldDef>& defs);
+
+} // namespace tally

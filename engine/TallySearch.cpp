@@ -1,0 +1,257 @@
+// Record search: key slots, the multi-field find, locate and lookup.
+#include "TallyConst.h"
+#include "TallyTbl.h"
+#include "TallyValues.h"
+#include "Win1252.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tally {
+
+namespace {
+std::vector<std::string> SplitNames(const std::string& names) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t end = names.find(';', start);
+        if (end == std::string::npos) end = names.size();
+        std::string n = names.substr(start, end - start);
+        const auto b = n.find_first_not_of(' ');
+        const auto e = n.find_last_not_of(' ');
+        n = b == std::string::npos ? std::string() : n.substr(b, e - b + 1);
+        if (!n.empty()) out.push_back(n);
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string AsciiUpper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+} // namespace
+
+void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
+    if (slotNo < 0 || slotNo >= static_cast<int>(keys_.size())) Raise(msg::ClosedDataset);
+    TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
+    ClearKeyRecord(slot);
+    const std::string* list = names;
+    if (slotNo == 0) list = &indexFieldNames_;
+    else if (slotNo >= 2) list = &rangeFieldNames_;
+
+    auto finish = [&] { slot.CountInUse = static_cast<int>(slot.DataFields.size()); };
+    if (!store_ || store_->Fields.empty() || !list) return finish();
+    const std::vector<std::string> parts = SplitNames(*list);
+    if (parts.empty()) {
+        if (slotNo == 0) {
+            slot.KeyFields.clear();
+            slot.DataFields.clear();
+        }
+        return finish();
+    }
+    // Build aside: a failing list leaves the slot without key fields rather than half-built.
+    slot.KeyFields.clear();
+    slot.DataFields.clear();
+    std::vector<const TTallyField*> keyFields;
+    std::vector<TTallyDataField*> dataFields;
+    for (const std::string& n : parts) {
+        TTallyDataField& df = FieldByName(n);
+        dataFields.push_back(&df);
+        int idx = store_->FindField(n);
+        if (idx >= 0 && !IsBlobKind(store_->Fields[static_cast<size_t>(idx)].FieldType))
+            keyFields.push_back(&store_->Fields[static_cast<size_t>(idx)]);
+    }
+    if (keyFields.size() != dataFields.size()) Raise(msg::CalcOrBlobKey);
+    for (size_t i = 0; i < keyFields.size(); ++i)
+        store_->Fields[static_cast<size_t>(dataFields[i]->Index())].CompareByLength =
+            dataFields[i]->Alignment == taRightJustify ? 1 : 0;
+    slot.KeyFields = std::move(keyFields);
+    slot.DataFields = std::move(dataFields);
+    finish();
+}
+
+void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
+    const TDataSetState saved = state_;
+    state_ = dsSetKey;
+    try {
+        PrepareKey(slotNo, nullptr);
+        TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
+        std::string_view rest = values;
+        size_t i = 0;
+        for (; i < slot.KeyFields.size() && !rest.empty(); ++i) {
+            const size_t tab = rest.find('\t');
+            const std::string_view piece = rest.substr(0, tab);
+            if (piece.empty()) continue;  // an empty piece leaves this and every later field at zero
+            const TTallyField& f = *slot.KeyFields[i];
+            ParseValue(slot.Record.data() + f.Offset, piece, f, fs_);
+            rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+        }
+        if (i < slot.KeyFields.size()) slot.CountInUse = static_cast<int>(i);
+    } catch (...) {
+        state_ = saved;
+        throw;
+    }
+    state_ = saved;
+}
+
+bool TTallyDataset::IsSortPrefix(const std::string& names) const {
+    if (!sorted_ || (sortOptions_ & vsoCaseInsensitive)) return false;
+    const std::string index = AsciiUpper(indexFieldNames_);
+    const std::string n = AsciiUpper(names);
+    if (index.compare(0, n.size(), n) != 0) return false;
+    return index.size() == n.size() || index[n.size()] == ';';
+}
+
+int TTallyDataset::SearchView(int start, bool binary) {
+    const TKeySlot& key = keys_[1];
+    const int n = key.CountInUse;
+    const int count = static_cast<int>(view_.size());
+    if (start < 0) start = 0;
+    if (!binary) {
+        for (int i = start; i < count; ++i)
+            if (CompareKeys(key.Record.data(), view_[static_cast<size_t>(i)]->Data, key.KeyFields, n) == 0) return i;
+        return -1;
+    }
+    const bool descending = (sortOptions_ & vsoDescendSort) != 0;
+    int lo = start, hi = count - 1, result = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const int c = CompareKeys(view_[static_cast<size_t>(mid)]->Data, key.Record.data(), key.KeyFields, n);
+        if (descending ? c > 0 : c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) result = mid;
+        }
+    }
+    return result;
+}
+
+bool TTallyDataset::FindByFields(const std::string& names, const std::string& values, bool restart) {
+    CheckActive();
+    if (BeforeScroll) BeforeScroll(*this);
+    PrepareKey(1, &names);
+    SetKeyValues(1, values);
+    const int start = restart ? 0 : pos_ + 1;
+    const int i = SearchView(start, IsSortPrefix(names));
+    if (i < 0) return false;
+    pos_ = i;
+    bof_ = eof_ = false;
+    Notify(TDataEvent::Scrolled, true);
+    if (AfterScroll) AfterScroll(*this);
+    return true;
+}
+
+bool TTallyDataset::KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options) {
+    const TKeySlot& key = keys_[1];
+    filterRecord_ = &rec;
+    for (size_t j = 0; j < key.DataFields.size(); ++j) {
+        const TVariant want = j < keyValues.size() ? keyValues[j] : TVariant(TNull{});
+        if (std::holds_alternative<TNull>(want) || std::holds_alternative<TUnassigned>(want)) return false;
+        const TTallyDataField& f = *key.DataFields[j];
+        if (f.IsNull()) return false;
+        if (f.DataType() == ftString) {
+            std::string have = f.AsString();
+            std::string key = VariantAsText(want);
+            if (options & loCaseInsensitive) {
+                have = cp1252::UpperText(have);
+                key = cp1252::UpperText(key);
+            }
+            const bool ok = (options & loPartialKey) ? have.compare(0, key.size(), key) == 0 : have == key;
+            if (!ok) return false;
+        } else if (std::holds_alternative<std::string>(want)) {
+            if (f.AsString() != std::get<std::string>(want)) return false;
+        } else if (std::holds_alternative<bool>(want)) {
+            if (f.AsBoolean() != std::get<bool>(want)) return false;
+        } else if (std::holds_alternative<int64_t>(want)) {
+            if (f.AsFloat() != static_cast<double>(std::get<int64_t>(want))) return false;
+        } else if (f.AsFloat() != std::get<double>(want)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int TTallyDataset::LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options) {
+    if (view_.empty() || keyNames.empty() || keyValues.empty()) return -1;
+    PrepareKey(1, &keyNames);
+    TKeySlot& key = keys_[1];
+    if (!(options & (loCaseInsensitive | loPartialKey))) {
+        const size_t n = std::min(keyValues.size(), key.KeyFields.size());
+        for (size_t j = 0; j < n; ++j) {
+            const TVariant& v = keyValues[j];
+            if (std::holds_alternative<TNull>(v) || std::holds_alternative<TUnassigned>(v)) continue;
+            const TTallyField& f = *key.KeyFields[j];
+            ParseValue(key.Record.data() + f.Offset, VariantAsText(v), f, fs_);
+        }
+        return SearchView(0, IsSortPrefix(keyNames));
+    }
+    const TDataSetState saved = state_;
+    state_ = dsFilter;
+    int found = -1;
+    try {
+        for (size_t i = 0; i < view_.size() && found < 0; ++i)
+            if (KeyMatches(*view_[i], keyValues, options)) found = static_cast<int>(i);
+    } catch (...) {
+        filterRecord_ = nullptr;
+        state_ = saved;
+        throw;
+    }
+    filterRecord_ = nullptr;
+    state_ = saved;
+    return found;
+}
+
+bool TTallyDataset::LocateByKey(const std::string& keyNames, const TVariant& keyValue, unsigned options) {
+    CheckActive();
+    if (std::holds_alternative<TNull>(keyValue) || std::holds_alternative<TUnassigned>(keyValue)) {
+        if (BeforeScroll) BeforeScroll(*this);
+        return false;
+    }
+    return LocateByKey(keyNames, std::vector<TVariant>{keyValue}, options);
+}
+
+bool TTallyDataset::LocateByKey(const std::string& keyNames, const std::vector<TVariant>& keyValues,
+                                unsigned options) {
+    CheckActive();
+    if (BeforeScroll) BeforeScroll(*this);
+    const int i = LocateIndex(keyNames, keyValues, options);
+    if (i < 0) return false;
+    pos_ = i;
+    bof_ = eof_ = false;
+    Notify(TDataEvent::Scrolled, true);
+    if (AfterScroll) AfterScroll(*this);
+    return true;
+}
+
+std::vector<TVariant> TTallyDataset::LookupByKeyValues(const std::string& keyNames,
+                                                       const std::vector<TVariant>& keyValues,
+                                                       const std::string& resultNames) {
+    CheckActive();
+    const int i = LocateIndex(keyNames, keyValues, 0);
+    if (i < 0) return {};
+    std::vector<TVariant> out;
+    const TDataSetState saved = state_;
+    state_ = dsFilter;  // field objects read the found record; the current record stays
+    filterRecord_ = view_[static_cast<size_t>(i)];
+    try {
+        for (const std::string& n : SplitNames(resultNames)) out.push_back(FieldByName(n).AsVariant());
+    } catch (...) {
+        filterRecord_ = nullptr;
+        state_ = saved;
+        throw;
+    }
+    filterRecord_ = nullptr;
+    state_ = saved;
+    return out;
+}
+
+TVariant TTallyDataset::LookupByKey(const std::string& keyNames, const std::vector<TVariant>& keyValues,
+                                    const std::string& resultNames) {
+    std::vector<TVariant> v = LookupByKeyValues(keyNames, keyValues, resultNames);
+    if (v.empty()) return TNull{};
+    return v.front();
+}
+
+} // namespace tally

@@ -1,0 +1,360 @@
+// The in-memory dataset over a record store, and the table component that loads it from a file.
+#pragma once
+#include "TallyCursor.h"
+#include "TallyError.h"
+#include "TallyLex.h"
+#include "TallyTypes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tally {
+
+class TTallyDataset;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue };
+enum TLoadMode { lmClear, lmFile, lmClone, lmStream };
+enum TTallySortOption : unsigned { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
+enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// The dataset-facing type of a column.
+enum TFieldType {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftDate, ftTime,
+    ftDateTime, ftAutoInc, ftLargeint, ftBlob, ftMemo, ftFmtMemo, ftGraphic,
+};
+TFieldType PlatformFieldType(TTallyFieldType t);
+
+// A tagged value for LocateByKey / LookupByKey: unassigned and null stay distinct from empty text.
+struct TUnassigned {
+    bool operator==(const TUnassigned&) const = default;
+};
+struct TNull {
+    bool operator==(const TNull&) const = default;
+};
+using TVariant = std::variant<TUnassigned, TNull, bool, int64_t, double, std::string>;
+std::string VariantAsText(const TVariant& v);
+
+// A field object of an open dataset: reads the current record's value (or the record being filtered).
+class TTallyDataField {
+public:
+    TTallyDataField(TTallyDataset& ds, int index, const TTallyField& desc);
+
+    const std::string& FieldName() const { return name_; }
+    const std::string& DisplayLabel() const { return name_; }
+    int Index() const { return index_; }  // position in the record, from 0
+    TFieldType DataType() const { return type_; }
+    int Size() const { return size_; }
+    TAlignment Alignment = taLeftJustify;
+    std::string DisplayFormat;
+    bool ReadOnly = false;
+
+    bool IsNull() const;
+    std::string AsString() const;     // value as text (Windows-1252 bytes)
+    std::string DisplayText() const;  // with DisplayFormat applied
+    int64_t AsInteger() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    TVariant AsVariant() const;
+    void SetAsString(std::string_view text);  // refused unless the dataset is being edited
+
+    // Null rule and text of this field in any slot (the grid reads rows without moving).
+    bool IsNullIn(const uint8_t* slot) const;
+    std::string TextOf(const uint8_t* slot, bool display) const;
+    const TTallyField& Desc() const;
+
+private:
+    const uint8_t* Slot() const;
+    TTallyDataset& ds_;
+    int index_;
+    std::string name_;
+    TFieldType type_;
+    int size_;
+};
+
+// What a data source is told.
+enum class TDataEvent {
+    Opened,       // the dataset opened: new fields and view
+    Closed,       // the dataset closed
+    ViewChanged,  // the record view was rebuilt (filter, sort, range)
+    Scrolled,     // the current record moved within the same view
+};
+struct TDataChange {
+    TDataEvent Event;
+    bool Centre = false;  // a move made by a search: show the record centred
+};
+
+// Connects a dataset to its observers; reports every change of the current record or of the view.
+class TTallyDataSource {
+public:
+    explicit TTallyDataSource(TTallyDataset* ds = nullptr);
+    ~TTallyDataSource();
+    TTallyDataSource(const TTallyDataSource&) = delete;
+    TTallyDataSource& operator=(const TTallyDataSource&) = delete;
+
+    void SetDataSet(TTallyDataset* ds);
+    TTallyDataset* DataSet() const { return ds_; }
+
+    std::function<void(const TDataChange&)> OnDataEvent;  // every event, for grids
+    std::function<void()> OnDataChange;                   // Opened, ViewChanged and Scrolled
+
+private:
+    friend class TTallyDataset;
+    TTallyDataset* ds_ = nullptr;
+};
+
+using TBookmark = const TTallyRecord*;
+
+// A key slot: a key record and its key fields.
+struct TKeySlot {
+    std::vector<uint8_t> Record;                  // RecordSize bytes, values at the fields' offsets
+    std::vector<const TTallyField*> KeyFields;    // table descriptors, in the order named
+    std::vector<TTallyDataField*> DataFields;     // dataset fields of the same names
+    int CountInUse = 0;
+    int Number = 0;
+};
+
+class TTallyDataset {
+public:
+    explicit TTallyDataset(std::string name = {});
+    virtual ~TTallyDataset();
+    TTallyDataset(const TTallyDataset&) = delete;
+    TTallyDataset& operator=(const TTallyDataset&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+
+    // --- Opening and closing
+    void Open();
+    void Close();
+    bool Active() const { return state_ != dsInactive; }
+    TDataSetState State() const { return state_; }
+
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v) { readOnly_ = v; }
+    bool PartialOpen() const { return partialOpen_; }
+    void SetPartialOpen(bool v) { partialOpen_ = v; }
+    std::string Version() const;
+    const TFormatSettings& FormatSettings() const { return fs_; }
+    void SetFormatSettings(const TFormatSettings& fs) { fs_ = fs; }
+
+    std::function<void(TTallyDataset&, int percent)> OnCallback;
+    // Shows a text to the user (the reason of a partial load); set by the application.
+    std::function<void(const std::string&)> OnShowMessage;
+    std::function<void(TTallyDataset&)> BeforeScroll;
+    std::function<void(TTallyDataset&)> AfterScroll;
+    std::function<void(TTallyDataset&, bool& accept)> OnFilterRecord;
+    std::function<void(TTallyDataset&, void* userData)> OnDestroyRecordData;
+
+    // --- Fields
+    const std::vector<std::unique_ptr<TTallyDataField>>& Fields() const { return fields_; }
+    TTallyDataField* FindField(std::string_view name) const;   // case-insensitive; null when absent
+    TTallyDataField& FieldByName(std::string_view name) const;  // raises "Field '%s' not found"
+    TTallyCursor* Store() const { return store_.get(); }
+
+    // --- Navigation
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    bool IsEmpty() const { return view_.empty(); }
+    int RecNo() const;  // view position + 1; 0 with an empty view; raises on a closed dataset
+    void SetRecNo(int value);
+    int RecordCount() const { return Active() ? static_cast<int>(view_.size()) : 0; }
+
+    // --- Bookmarks
+    TBookmark GetBookmark() const;
+    void GotoBookmark(TBookmark b);
+    bool BookmarkValid(TBookmark b) const;
+    static int CompareBookmarks(TBookmark a, TBookmark b);
+
+    // --- Reading any view row without moving (for grids)
+    const TTallyRecord* ViewRecord(int viewIndex) const { return view_[static_cast<size_t>(viewIndex)]; }
+    std::string DisplayTextAt(int viewIndex, int fieldIndex) const;
+    int ViewPosition() const { return pos_; }
+
+    // --- Editing (the program's tables are read-only: these are the refusals)
+    void Edit();
+    void Insert();
+    void Append();
+    void Delete();
+    void Post();
+    void Cancel();
+    // The engine's own checks for callers that bypass Edit/Insert.
+    void CheckBeforeEdit() const;
+    void CheckBeforeInsert() const;
+
+    // --- Record search
+    bool FindByFields(const std::string& names, const std::string& values, bool restart);
+    bool LocateByKey(const std::string& keyNames, const TVariant& keyValues, unsigned options);
+    bool LocateByKey(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options);
+    // The value of the one result field (null when nothing was found) ...
+    TVariant LookupByKey(const std::string& keyNames, const std::vector<TVariant>& keyValues,
+                         const std::string& resultNames);
+    // ... or the values of several result fields (empty when nothing was found).
+    std::vector<TVariant> LookupByKeyValues(const std::string& keyNames, const std::vector<TVariant>& keyValues,
+                                            const std::string& resultNames);
+    void PrepareKey(int slot, const std::string* names);
+    void SetKeyValues(int slot, const std::string& values);
+    int SearchView(int start, bool binary);
+    bool IsSortPrefix(const std::string& names) const;
+
+    // --- Filter
+    const std::string& Filter() const { return filterText_; }
+    void SetFilter(const std::string& text);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool v);
+    bool FilterCaseInsensitive() const { return filterCaseInsensitive_; }
+    void SetFilterCaseInsensitive(bool v) { filterCaseInsensitive_ = v; }
+    void PrepareFilter();
+    bool EvaluateFilter(const TTallyRecord& rec);
+    void RebuildView(bool keepPosition);
+
+    // --- Sort
+    const std::string& IndexFieldNames() const { return indexFieldNames_; }
+    void SetIndexFieldNames(const std::string& names);
+    unsigned SortOptions() const { return sortOptions_; }
+    void SetSortOptions(unsigned opts);
+    bool SortedMark() const { return sorted_; }
+
+    // --- Key ranges and filter search
+    const std::string& RangeFieldNames() const { return rangeFieldNames_; }
+    void SetRangeFieldNames(const std::string& names);
+    void SetKeyRange(const std::string& startValues, const std::string& endValues);
+    void CancelKeyRange();
+    bool RangeActive() const { return rangeActive_; }
+    bool FindByFilter(bool restart, bool forward);
+    bool FindFirst() { return FindByFilter(true, true); }
+    bool FindNext() { return FindByFilter(false, true); }
+    bool FindPrior() { return FindByFilter(false, false); }
+    bool FindLast() { return FindByFilter(true, false); }
+
+    // --- Controls
+    void DisableControls() { ++disableCount_; }
+    void EnableControls();
+
+    // The record that field objects read: current record, or the record being examined while filtering.
+    const uint8_t* ActiveSlot() const;
+
+    [[noreturn]] void Raise(std::string_view text) const;
+
+protected:
+    // Fills store_ according to where the data comes from.
+    virtual void LoadTable() = 0;
+    // Loads an image held in `stream` into the store (creating it on first use).
+    void LoadStore(TTallyStream& stream, bool rewind);
+    // Uses another dataset's store (clones).
+    void ShareStore(TTallyDataset& source) { store_ = source.store_; }
+    // The password a new store takes.
+    virtual std::string StorePassword() const { return {}; }
+    // Called when the dataset closes (a clone leaves its source).
+    virtual void DoClose() {}
+    // Closes without the clone check (destruction).
+    void ForceClose();
+    int clones_ = 0;
+
+private:
+    friend class TTallyDataSource;
+    friend class TTallyDataField;
+    void AddSource(TTallyDataSource* s) { sources_.push_back(s); }
+    void RemoveSource(TTallyDataSource* s);
+    void Notify(TDataEvent e, bool centre = false);
+    void CreateFields();
+    void MoveTo(int pos, bool centre);
+    void CheckActive() const;
+    void CloseInternal(bool force);
+    void ReleaseKeys();
+    void ClearKeyRecord(TKeySlot& slot);
+    int ViewIndexOf(const TTallyRecord* rec) const;
+    bool PassesRange(const TTallyRecord& rec) const;
+    void SortView();
+    int LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options);
+    bool KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options);
+    void NotifyViewRebuilt(const TTallyRecord* remembered, bool keepPosition);
+
+    // A filter literal converted once per preparation into the left field's stored form.
+    struct TPreparedLiteral {
+        std::vector<uint8_t> Value;
+        const TTallyField* Field = nullptr;
+        TPreparedLiteral() = default;
+        TPreparedLiteral(const TPreparedLiteral&) = delete;
+        TPreparedLiteral& operator=(const TPreparedLiteral&) = delete;
+        ~TPreparedLiteral();
+    };
+    std::vector<std::unique_ptr<TPreparedLiteral>> literals_;
+
+    std::string name_;
+    TDataSetState state_ = dsInactive;
+    bool readOnly_ = false;
+    bool partialOpen_ = false;
+    TFormatSettings fs_;
+
+protected:
+    std::shared_ptr<TTallyCursor> store_;
+
+private:
+    std::vector<std::unique_ptr<TTallyDataField>> fields_;
+    std::vector<const TTallyRecord*> view_;
+    mutable std::vector<int> viewIndex_;  // record Seq -> view index, built on demand
+    mutable bool viewIndexValid_ = false;
+    int pos_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    const TTallyRecord* filterRecord_ = nullptr;  // the record examined in dsFilter
+    std::vector<TKeySlot> keys_;                  // 0 index, 1 search, 2 range start, 3 range end
+    bool sorted_ = false;
+    bool opening_ = false;
+
+    std::string filterText_;
+    bool filtered_ = false;
+    bool filterCaseInsensitive_ = false;
+    TTallyConditions conditions_;
+
+    std::string indexFieldNames_;
+    unsigned sortOptions_ = 0;
+    std::string rangeFieldNames_;
+    bool rangeActive_ = false;
+
+    std::vector<TTallyDataSource*> sources_;
+    int disableCount_ = 0;
+    bool pendingNotify_ = false;
+};
+
+class TTallyTable : public TTallyDataset {
+public:
+    explicit TTallyTable(std::string name = {});
+    ~TTallyTable() override;
+
+    const std::string& TableName() const { return tableName_; }
+    void SetTableName(const std::string& n);  // closes; lmFile when not empty, lmClear when empty
+    TLoadMode LoadMode() const { return loadMode_; }
+    void SetLoadMode(TLoadMode m);
+    const std::string& Password() const;
+    void SetPassword(const std::string& p) { password_ = p; }
+    std::vector<TTallyFieldDef>& FieldDefs() { return fieldDefs_; }
+    void SetLoadStream(TTallyStream* s) { loadStream_ = s; }  // for lmStream; not owned
+    void SetCloneSource(TTallyTable* src);
+    std::string FullTableName() const { return tableName_; }
+
+protected:
+    void LoadTable() override;
+    std::string StorePassword() const override { return password_; }
+    void DoClose() override;
+
+private:
+    std::string tableName_;
+    TLoadMode loadMode_ = lmClear;
+    std::string password_;
+    std::vector<TTallyFieldDef> fieldDefs_;
+    TTallyStream* loadStream_ = nullptr;
+    TTallyTable* cloneSource_ = nullptr;
+};
+
+} // namespace tally

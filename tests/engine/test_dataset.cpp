@@ -1,0 +1,234 @@
+// The dataset: opening in every mode, fields and their null rules, navigation, bookmarks, refusals.
+#include "TableFixture.h"
+#include "TallyConst.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace tally;
+using tally::test::Column;
+using tally::test::OpenTable;
+
+namespace {
+
+const std::vector<TTallyFieldDef> kBankDefs = {
+    {"ABANumber", '9'}, {"BankName", 's', 100}, {"BankState", '2'}, {"Staff", 'i'}, {"Rate", 'f'},
+    {"Opened", 'd'},    {"Flag", 'b'},          {"Big", 'e'},
+};
+const std::vector<std::vector<std::string>> kBankRows = {
+    {"021000021", "FIRST BANK", "NY", "10", "2.5", "2001-02-03", "true", "5"},
+    {"011000015", "Second Bank", "MA", "0", "3", "", "false", "0"},
+    {"121000248", "", "", "-7", "1234567.1234567", "", "", ""},
+};
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(Dataset, MissingFileNamesComponentAndFileAndStaysClosed) {
+    const auto dir = std::filesystem::temp_directory_path() / "tellary-ds-missing";
+    std::filesystem::create_directories(dir);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    TTallyTable t("TallyTable1");
+    t.SetTableName("aba.dat");
+    EXPECT_EQ(t.LoadMode(), lmFile);
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }), "TallyTable1: Error opening file aba.dat");
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 0);
+    std::filesystem::current_path(old);
+}
+
+TEST(Dataset, DamagedFileReportsReasonWithPrefix) {
+    const auto file = std::filesystem::temp_directory_path() / "tellary-ds-damaged.dat";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "\x05\0\0\0X"; // a marker that is neither S, P nor E
+    }
+    TTallyTable t("TallyTable2");
+    t.SetTableName(file.string());
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }), "TallyTable2: Error opening table: Buffer structure corruption!");
+    EXPECT_FALSE(t.Active());
+    std::filesystem::remove(file);
+}
+
+TEST(Dataset, LoadModeErrors) {
+    TTallyTable clear("T");
+    EXPECT_EQ(ErrorOf([&] { clear.Open(); }), "T: Error creating table (no field descriptions)");
+    TTallyTable stream("T");
+    stream.SetLoadMode(lmStream);
+    EXPECT_EQ(ErrorOf([&] { stream.Open(); }), "T: Loading stream is not assigned");
+    TTallyTable source("S"), clone("C");
+    clone.SetLoadMode(lmClone);
+    clone.SetCloneSource(&source);
+    EXPECT_EQ(ErrorOf([&] { clone.Open(); }), "C: Cloned table is not active!");
+}
+
+TEST(Dataset, ClearModeBuildsAnEmptyTableAndCloneSharesTheStore) {
+    TTallyTable t("T");
+    t.FieldDefs() = {{"Name", 's', 40}, {"Code", '5'}};
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 0);
+    EXPECT_EQ(t.Fields().size(), 2u);
+    EXPECT_TRUE(t.FieldByName("code").IsNull());
+
+    OpenTable src(kBankDefs, kBankRows);
+    src->Open();
+    TTallyTable clone("C");
+    clone.SetLoadMode(lmClone);
+    clone.SetCloneSource(src.table.get());
+    clone.Open();
+    EXPECT_EQ(clone.RecordCount(), 3);
+    EXPECT_EQ(clone.Store(), src->Store());
+    EXPECT_EQ(ErrorOf([&] { src->Close(); }), "TallyTable1: Cloned tables are not closed before source dataset is closed!");
+    clone.Close();
+    src->Close();
+    EXPECT_FALSE(src->Active());
+}
+
+TEST(Dataset, FieldTextsAndNullRules) {
+    OpenTable t(kBankDefs, kBankRows);
+    t->Open();
+    auto& ds = *t;
+    EXPECT_EQ(ds.Version(), "TallyDB Engine v5.9");
+    EXPECT_EQ(ds.FieldByName("bankname").AsString(), "FIRST BANK");
+    EXPECT_EQ(ds.FieldByName("Rate").DisplayText(), "2.5");
+    EXPECT_EQ(ds.FieldByName("Opened").DisplayText(), "2001-02-03");
+    EXPECT_TRUE(ds.FieldByName("Flag").AsBoolean());
+    ds.Next();
+    // Zero values: numbers and booleans are values, short strings, dates and large integers are null.
+    EXPECT_EQ(ds.FieldByName("Staff").AsString(), "0");
+    EXPECT_FALSE(ds.FieldByName("Staff").IsNull());
+    EXPECT_EQ(ds.FieldByName("Rate").DisplayText(), "3");
+    EXPECT_FALSE(ds.FieldByName("Flag").IsNull());
+    EXPECT_FALSE(ds.FieldByName("Flag").AsBoolean());
+    EXPECT_TRUE(ds.FieldByName("Opened").IsNull());
+    EXPECT_TRUE(ds.FieldByName("Big").IsNull());
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName("BankName").IsNull());
+    EXPECT_TRUE(ds.FieldByName("BankState").IsNull());
+    EXPECT_EQ(ds.FieldByName("Rate").DisplayText(), "1234567.123457");
+    EXPECT_EQ(ds.FieldByName("Staff").AsInteger(), -7);
+    EXPECT_EQ(ErrorOf([&] { ds.FieldByName("Nope"); }), "TallyTable1: Field 'Nope' not found");
+}
+
+TEST(Dataset, EmptyTableReadsNullEverywhere) {
+    OpenTable t(kBankDefs, {});
+    t->Open();
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(t->RecNo(), 0);
+    EXPECT_TRUE(t->Bof());
+    EXPECT_TRUE(t->Eof());
+    for (const auto& f : t->Fields()) EXPECT_TRUE(f->IsNull()) << f->FieldName();
+    t->Next();
+    t->Last();
+    EXPECT_EQ(t->RecNo(), 0);
+}
+
+TEST(Dataset, NavigationAndRecNo) {
+    OpenTable t(kBankDefs, kBankRows);
+    auto& ds = *t;
+    EXPECT_EQ(ds.RecordCount(), 0);  // closed: no error, no records
+    EXPECT_THROW(ds.RecNo(), ETallyError);
+    ds.Open();
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_TRUE(ds.Bof());
+    ds.Prior();
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.Last();
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_TRUE(ds.Eof());
+    ds.Next();
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.First();
+    ds.Next();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_FALSE(ds.Bof() || ds.Eof());
+    ds.SetRecNo(0);
+    EXPECT_EQ(ds.RecNo(), 1);
+    ds.SetRecNo(99);
+    EXPECT_EQ(ds.RecNo(), 3);
+    ds.SetRecNo(-5);
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST(Dataset, ScrollEventsAndDataSourceNotifications) {
+    OpenTable t(kBankDefs, kBankRows);
+    TTallyDataSource src(t.table.get());
+    std::vector<TDataEvent> events;
+    int changes = 0, before = 0, after = 0;
+    src.OnDataEvent = [&](const TDataChange& c) { events.push_back(c.Event); };
+    src.OnDataChange = [&] { ++changes; };
+    t->BeforeScroll = [&](TTallyDataset&) { ++before; };
+    t->AfterScroll = [&](TTallyDataset&) { ++after; };
+    t->Open();
+    t->Next();
+    t->SetRecNo(2);  // same record: nothing happens
+    t->Close();
+    EXPECT_EQ(events, (std::vector<TDataEvent>{TDataEvent::Opened, TDataEvent::Scrolled, TDataEvent::Closed}));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+}
+
+TEST(Dataset, BookmarksSurviveAFilterAndCompareByIdentity) {
+    OpenTable t(kBankDefs, kBankRows);
+    auto& ds = *t;
+    ds.Open();
+    ds.Last();
+    const TBookmark third = ds.GetBookmark();
+    ds.First();
+    const TBookmark first = ds.GetBookmark();
+    EXPECT_EQ(TTallyDataset::CompareBookmarks(first, third), -1);
+    EXPECT_EQ(TTallyDataset::CompareBookmarks(third, first), 1);
+    EXPECT_EQ(TTallyDataset::CompareBookmarks(nullptr, first), -1);
+    EXPECT_EQ(TTallyDataset::CompareBookmarks(nullptr, nullptr), 0);
+    EXPECT_EQ(TTallyDataset::CompareBookmarks(first, first), 0);
+
+    ds.SetFilter("BankState = 'MA'");
+    ds.SetFiltered(true);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_FALSE(ds.BookmarkValid(third));
+    ds.GotoBookmark(third);  // filtered out: the position stays
+    EXPECT_EQ(ds.FieldByName("BankState").AsString(), "MA");
+    ds.SetFiltered(false);
+    ds.GotoBookmark(third);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(ds.FieldByName("ABANumber").AsString(), "121000248");
+}
+
+TEST(Dataset, ReadOnlyRefusalsLeaveTheStoreAlone) {
+    OpenTable t(kBankDefs, kBankRows);
+    auto& ds = *t;
+    ds.Open();
+    EXPECT_EQ(ErrorOf([&] { ds.Edit(); }), "TallyTable1: Cannot modify a read-only dataset");
+    EXPECT_EQ(ErrorOf([&] { ds.Insert(); }), "TallyTable1: Cannot modify a read-only dataset");
+    EXPECT_EQ(ErrorOf([&] { ds.Delete(); }), "TallyTable1: Read-only record cannot be deleted");
+    EXPECT_EQ(ErrorOf([&] { ds.CheckBeforeEdit(); }), "TallyTable1: Read-only record cannot be changed");
+    EXPECT_EQ(ErrorOf([&] { ds.CheckBeforeInsert(); }),
+              "TallyTable1: You have read only access, you can not add records!");
+    EXPECT_EQ(ErrorOf([&] { ds.FieldByName("BankName").SetAsString("X"); }),
+              "TallyTable1: Table is not in edit or insert mode");
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.FieldByName("BankName").AsString(), "FIRST BANK");
+}
+
+TEST(Dataset, DisplayTextAtReadsAnyRowWithoutMoving) {
+    OpenTable t(kBankDefs, kBankRows);
+    t->Open();
+    t->Next();
+    EXPECT_EQ(Column(*t, "ABANumber"), (std::vector<std::string>{"021000021", "011000015", "121000248"}));
+    EXPECT_EQ(t->RecNo(), 2);
+    EXPECT_EQ(t->DisplayTextAt(99, 0), "");
+    EXPECT_EQ(t->DisplayTextAt(0, 99), "");
+}
