@@ -1,0 +1,274 @@
+#include "TableIo.h"
+#include "ToolTestSupport.h"
+
+#include "TallyCursor.h"
+
+#include <filesystem>
+
+using namespace tabletool;
+using namespace tabletool::test;
+
+namespace {
+
+// Loads an image straight through the record store, to look at the stored forms.
+void LoadStore(const std::string& file, tally::TTallyCursor& store) {
+    std::string image = ReadBytes(file);
+    std::string reason;
+    ASSERT_TRUE(store.LoadFromBuffer(reinterpret_cast<const uint8_t*>(image.data()), image.size(), reason))
+        << reason;
+}
+
+template <class T> T StoredAt(const tally::TTallyCursor& store, size_t rec, const char* field) {
+    int f = store.FindField(field);
+    EXPECT_GE(f, 0) << field;
+    return tally::ReadAt<T>(store.Records[rec]->Data + store.Fields[static_cast<size_t>(f)].Offset);
+}
+
+// Every field type, with its extremes and with zero/empty values, in the form export writes.
+std::string CanonicalCsv() {
+    std::string longText(8191, 'x');
+    return "Short:A,Empty:0,Wide:Z,Text:s40,Long:s9000,Small:l,Int:i,Large:e,Flag:b,Real:f,Money:c,Day:d,"
+           "Clock:v,Stamp:t,Seq:a,Memo:m,Rich:r,Bytes:o,Picture:g\n"
+           // Windows-1252 letters (e acute, euro, curly quotes, z caron) in every text kind.
+           "Caf\xC3\xA9 \xE2\x82\xAC,,ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789,\"say \"\"hi\"\", "
+           "\xE2\x80\x9Cok\xE2\x80\x9D\","
+           "" +
+           longText +
+           ",32767,2147483647,9223372036854775807,true,0.1,19.99,9999-12-31,23:59:59.999,"
+           "9999-12-31T23:59:59.999,1,\"line1\r\nline2\nline3, \"\"end\"\"\",{\\rtf1 "
+           "\xC5\xBE},AAEC/w==,iVBORw0KGgo=\n"
+           "\" lead\",,x,\"trail "
+           "\",y,-32768,-2147483648,-9223372036854775808,false,5e-324,-2.5,0001-01-01,00:00:00.001,"
+           "0001-01-01T00:00:00.001,2,m,r,AA==,/w==\n"
+           "z,,,,,0,0,0,false,1e+300,123456789.125,2024-02-29,12:30:00,2024-02-29T12:00:00,3,,,,\n"
+           ",,,,,0,0,0,false,0,0,,,,4,,,,\n";
+}
+
+TEST(ImportExport, EveryFieldTypeRoundTripsByteForByte) {
+    TScratchDir dir;
+    std::string csv = CanonicalCsv();
+    auto imported =
+        RunTool({"import", dir.Write("in.csv", csv), dir.File("t.dat"), "--comment", "Sample \xC3\xA9"});
+    ASSERT_EQ(imported.Code, 0) << imported.Err;
+
+    auto exported = RunTool({"export", dir.File("t.dat")});
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    EXPECT_EQ(exported.Out, csv);
+
+    // The stored forms are the image's, not merely something that reads back.
+    tally::TTallyCursor store;
+    LoadStore(dir.File("t.dat"), store);
+    EXPECT_EQ(store.TableComment, "Sample \xE9");
+    ASSERT_EQ(store.Records.size(), 4u);
+    EXPECT_EQ(StoredAt<int16_t>(store, 0, "Flag"), -1);
+    EXPECT_EQ(StoredAt<int32_t>(store, 1, "Day"), 1);
+    EXPECT_EQ(StoredAt<int32_t>(store, 1, "Clock"), 1);
+    EXPECT_EQ(StoredAt<double>(store, 1, "Stamp"), 86400001.0);
+    EXPECT_EQ(StoredAt<int32_t>(store, 3, "Day"), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(store.Records[0]->Data + store.Fields[0].Offset),
+                 "Caf\xE9 \x80");
+}
+
+TEST(ImportExport, AcceptsOtherInputFormsAndWritesCanonicalOnes) {
+    struct TCase {
+        const char* Type;
+        const char* In;
+        const char* Out;
+    };
+    const TCase cases[] = {
+        {"b", "YES", "true"},  {"b", "No", "false"},
+        {"b", "1", "true"},    {"b", "0", "false"},
+        {"b", "TRUE", "true"}, {"b", "", "false"},
+        {"f", "1.50", "1.5"},  {"f", "1E3", "1000"},
+        {"c", "", "0"},        {"i", "007", "7"},
+        {"i", "", "0"},        {"v", "12:00:00.000", "12:00:00"},
+        {"v", "00:00:00", ""}, {"t", "2024-01-01T00:00:00.000", "2024-01-01T00:00:00"},
+    };
+    // One column per case, in one CSV with a byte-order mark and CR LF line ends.
+    std::string header, row, expectedHeader, expectedRow;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        std::string sep = k ? "," : "";
+        header += sep + "C" + std::to_string(k) + ":" + cases[k].Type;
+        row += sep + cases[k].In;
+        expectedRow += sep + cases[k].Out;
+    }
+    TScratchDir dir;
+    std::string file = dir.Write("in.csv", "\xEF\xBB\xBF" + header + ",S:s\r\n" + row + ",\r\n");
+    ASSERT_EQ(RunTool({"import", file, dir.File("t.dat")}).Code, 0);
+    auto exported = RunTool({"export", dir.File("t.dat")});
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    EXPECT_EQ(exported.Out, header + ",S:s100\n" + expectedRow + ",\n");
+}
+
+TEST(ImportExport, ImportErrorsNameTheLineAndFieldAndWriteNothing) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "the CSV has no header line"},
+        {"A:i\n1\n2,3\n", "line 3: 2 cells, the header has 1"},
+        {"A:i,B:q\n", "line 1: field B: unknown type \"q\""},
+        {"A:s10\n",
+         "line 1: field A: a string of length 10 is a short string: write type \"A\" instead of \"s10\""},
+        {"A:i,a:d\n", "line 1: field name \"a\" appears twice (names are compared without regard to case)"},
+        {"N:s40\nfine\nH\xC4\x81na\n",
+         "line 3, field N: character \"\xC4\x81\" (U+0101) has no Windows-1252 form"},
+        {"N:i,M:m\n1,\"two\nlines \xF0\x9F\x98\x80\"\n",
+         "line 2, field M: character \"\xF0\x9F\x98\x80\" (U+1F600) has no Windows-1252 form"},
+        {"A:5\nabcde\nabcdef\n", "line 3, field A: text of 6 characters is longer than the field's 5"},
+        {"A:5\n\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\n", ""}, // 5 characters fit
+        {"A:s40\n" + std::string(41, 'x') + "\n",
+         "line 2, field A: text of 41 characters is longer than the field's 40"},
+        {"A:s9000\n" + std::string(8192, 'x') + "\n",
+         "line 2, field A: text of 8192 characters is longer than the field's 8191 (the most a string field "
+         "holds)"},
+        {"A:l\n32768\n", "line 2, field A: 32768 is out of range for a small integer (-32768 to 32767)"},
+        {"A:i\n-2147483649\n",
+         "line 2, field A: -2147483649 is out of range for an integer (-2147483648 to 2147483647)"},
+        {"A:e\n9223372036854775808\n",
+         "line 2, field A: 9223372036854775808 is out of range for a large integer"},
+        {"A:i\n1.5\n", "line 2, field A: \"1.5\" is not a decimal integer"},
+        {"A:i\n+1\n", "line 2, field A: \"+1\" is not a decimal integer"},
+        {"A:f\n1,5\n", "line 2: 2 cells, the header has 1"},
+        {"A:f\n1e999\n", "line 2, field A: 1e999 is out of range for a double"},
+        {"A:d\n2023-02-29\n", "line 2, field A: \"2023-02-29\" is not a date YYYY-MM-DD"},
+        {"A:d\n2023-2-28\n", "is not a date YYYY-MM-DD"},
+        {"A:v\n24:00:00\n", "line 2, field A: \"24:00:00\" is not a time HH:MM:SS or HH:MM:SS.mmm"},
+        {"A:t\n2024-01-01 10:00:00\n", "is not a date-time YYYY-MM-DDTHH:MM:SS[.mmm]"},
+        {"A:b\nmaybe\n", "line 2, field A: \"maybe\" is not a boolean (true/false, yes/no, 1/0)"},
+        {"A:o\nnot base64\n", "line 2, field A: binary value is not valid base64"},
+        {"A:i\n\"unclosed\n", "line 2: quoted cell is not closed"},
+    };
+    for (const auto& [csv, message] : cases) {
+        TScratchDir dir;
+        auto r = RunTool({"import", dir.Write("in.csv", csv), dir.File("t.dat")});
+        if (message.empty()) {
+            EXPECT_EQ(r.Code, 0) << csv << r.Err;
+            continue;
+        }
+        EXPECT_EQ(r.Code, 1) << csv;
+        EXPECT_NE(r.Err.find(message), std::string::npos) << "got: " << r.Err << "want: " << message;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("t.dat"))) << csv;
+    }
+}
+
+TEST(ImportExport, FailedImportLeavesAnExistingTableAlone) {
+    TScratchDir dir;
+    ASSERT_EQ(RunTool({"import", dir.Write("good.csv", "A:i\n1\n"), dir.File("t.dat")}).Code, 0);
+    std::string before = ReadBytes(dir.File("t.dat"));
+    EXPECT_EQ(RunTool({"import", dir.Write("bad.csv", "A:i\n2\nx\n"), dir.File("t.dat")}).Code, 1);
+    EXPECT_EQ(ReadBytes(dir.File("t.dat")), before);
+}
+
+TEST(ImportExport, DamagedOrMissingTablesFailWithTheEngineText) {
+    TScratchDir dir;
+    ASSERT_EQ(
+        RunTool({"import", dir.Write("in.csv", "Name:s40,N:i\nfirst,1\nsecond,2\n"), dir.File("t.dat")}).Code,
+        0);
+    std::string image = ReadBytes(dir.File("t.dat"));
+
+    std::string badMarker = image;
+    badMarker[4] = 'X';
+    std::string cut = image.substr(0, image.size() - 3); // ends inside the last record
+
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.Write("marker.dat", badMarker), "Error opening table: Buffer structure corruption!\n"},
+        {dir.Write("cut.dat", cut), "Error opening table: Unexpected end of buffer\n"},
+        {dir.Write("empty.dat", ""), "Error opening table: Buffer structure corruption!\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        for (const char* cmd : {"export", "info"}) {
+            auto r = RunTool({cmd, file});
+            EXPECT_EQ(r.Code, 1) << cmd << " " << file;
+            EXPECT_EQ(r.Err, message) << cmd << " " << file;
+            EXPECT_EQ(r.Out, "") << cmd;
+        }
+    }
+    auto missing = RunTool({"export", dir.File("absent.dat")});
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_NE(missing.Err.find("absent.dat"), std::string::npos) << missing.Err;
+}
+
+TEST(ImportExport, InfoListsTheTableAndEveryField) {
+    TScratchDir dir;
+    ASSERT_EQ(RunTool({"import", dir.Write("in.csv", "Code:9,Name:s60,When:d\n1,a,\n2,b,\n"),
+                       dir.File("t.dat"), "--comment", "Banks"})
+                  .Code,
+              0);
+    auto r = RunTool({"info", dir.File("t.dat")});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, "File:        " + dir.File("t.dat") +
+                         "\n"
+                         "Marker:      S\n"
+                         "Records:     2\n"
+                         "Fields:      3\n"
+                         "Comment:     Banks\n"
+                         "\n"
+                         "#  Name  Qualifier  Type  Kind                    Default  Extra\n"
+                         "1  Code  XXX        9     short string, length 9\n"
+                         "2  Name  XXX        s60   string, length 60\n"
+                         "3  When  XXX        d     date\n");
+}
+
+TEST(ImportExport, ExportFollowsTheFilteredAndSortedView) {
+    TScratchDir dir;
+    ASSERT_EQ(
+        RunTool({"import",
+                 dir.Write("in.csv", "City:K,State:2,Staff:i\nalbany,NY,7\nBoston,MA,40\nNew York,NY,900\n"
+                                     "buffalo,NY,12\n"),
+                 dir.File("t.dat")})
+            .Code,
+        0);
+    const std::string header = "City:K,State:2,Staff:i\n";
+    struct TCase {
+        std::vector<std::string> Options;
+        std::string Rows;
+    };
+    const TCase cases[] = {
+        {{}, "albany,NY,7\nBoston,MA,40\nNew York,NY,900\nbuffalo,NY,12\n"},
+        {{"--filter", "State = \"NY\""}, "albany,NY,7\nNew York,NY,900\nbuffalo,NY,12\n"},
+        {{"--sort", "Staff", "--descending"}, "New York,NY,900\nBoston,MA,40\nbuffalo,NY,12\nalbany,NY,7\n"},
+        {{"--sort", "City", "--ignore-case"}, "albany,NY,7\nBoston,MA,40\nbuffalo,NY,12\nNew York,NY,900\n"},
+        // LIKE ignores case on its own; "=" only with --ignore-case.
+        {{"--filter", "City like \"b*\"", "--sort", "Staff"}, "buffalo,NY,12\nBoston,MA,40\n"},
+        {{"--filter", "City = \"boston\""}, ""},
+        {{"--filter", "City = \"boston\"", "--ignore-case"}, "Boston,MA,40\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"export", dir.File("t.dat")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        auto r = RunTool(args);
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(r.Out, header + c.Rows) << (c.Options.empty() ? "" : c.Options[0]);
+    }
+    // A query the engine refuses is an error with the engine's text, and nothing goes to stdout.
+    auto bad = RunTool({"export", dir.File("t.dat"), "--sort", "Nope"});
+    EXPECT_EQ(bad.Code, 1);
+    EXPECT_EQ(bad.Err, "Field 'Nope' not found\n");
+    EXPECT_EQ(bad.Out, "");
+}
+
+TEST(CommandLine, UsageAndExitCodes) {
+    auto help = RunTool({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_NE(help.Out.find("Usage:"), std::string::npos);
+    EXPECT_EQ(help.Err, "");
+
+    const std::vector<std::string> usageErrors[] = {
+        {},
+        {"frobnicate"},
+        {"export"},
+        {"export", "a", "b"},
+        {"import", "a.csv"},
+        {"import", "a.csv", "b.dat", "--bogus", "x"},
+        {"import", "a.csv", "b.dat", "--comment"},
+        {"import-fedach", "f.txt", "o.dat"},
+        {"import-fedach", "f.txt", "o.dat", "--as", "zip"},
+    };
+    for (const auto& args : usageErrors) {
+        auto r = RunTool(args);
+        EXPECT_EQ(r.Code, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(r.Err.find("Usage:"), std::string::npos);
+        EXPECT_EQ(r.Out, "");
+    }
+}
+
+} // namespace

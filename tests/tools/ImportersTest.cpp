@@ -1,0 +1,115 @@
+#include "Importers.h"
+#include "ToolTestSupport.h"
+
+#include <filesystem>
+
+using namespace tabletool;
+using namespace tabletool::test;
+
+namespace {
+
+const std::string kFixtures = TABLETOOL_FIXTURES;
+
+std::string Fixture(const char* name) {
+    return kFixtures + "/" + name;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string ExportOf(const std::string& file) {
+    auto r = RunTool({"export", file});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    return r.Out;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The sample directory: two main offices, two branches (one repeating a routing number), one line of an
+// office code that is kept out, a failing check digit, ZIP+4 present and absent, a phone of zeros.
+TEST(FedAchImport, BuildsTheAbaTableFieldByField) {
+    TScratchDir dir;
+    for (const std::string& source :
+         {Fixture("fedach-sample.txt"),
+          dir.Write("crlf.txt", WithCrLf(ReadBytes(Fixture("fedach-sample.txt"))))}) {
+        auto r = RunTool({"import-fedach", source, dir.File("aba.dat"), "--as", "aba"});
+        ASSERT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(
+            ExportOf(dir.File("aba.dat")),
+            "ABANumber:9,BankName:s100,BankAddress:s100,BankCity:s50,BankState:2,BankZip:A,BankPhone:C\n"
+            "012000014,SAMPLE BANK ONE,100 EXAMPLE STREET,SAMPLETON,NY,10001,212-555-0101\n"
+            "021000021,\"SAMPLE BANK TWO, N.A.\",PO BOX 42,TESTVILLE,IL,60601-1234,312-555-0102\n"
+            "061000048,FICTITIOUS SAVINGS BANK,2 PLACEHOLDER AVENUE,EXAMPLE CITY HEIGHTS,CA,90001,\n");
+        EXPECT_TRUE(Contains(r.Err, "line 5: office code \"X\"; skipped\n")) << r.Err;
+        EXPECT_TRUE(Contains(r.Err, "line 3: routing number 012000014 repeats line 1; skipped\n")) << r.Err;
+        EXPECT_TRUE(Contains(r.Err, "line 4: routing number 061000048 fails the check digit; kept\n"))
+            << r.Err;
+        EXPECT_TRUE(Contains(r.Err, "records read: 5\n")) << r.Err;
+        EXPECT_TRUE(Contains(r.Err, "records written: 3\n")) << r.Err;
+    }
+}
+
+TEST(FedAchImport, BuildsTheRoutingTable) {
+    TScratchDir dir;
+    auto r =
+        RunTool({"import-fedach", Fixture("fedach-sample.txt"), dir.File("routings.dat"), "--as", "routing"});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(ExportOf(dir.File("routings.dat")),
+              "RoutingNumber:9,BankName:s42,BankCity:L,BankState:2,BankPhone:C\n"
+              "012000014,SAMPLE BANK ONE,SAMPLETON,NY,212-555-0101\n"
+              "021000021,\"SAMPLE BANK TWO, N.A.\",TESTVILLE,IL,312-555-0102\n"
+              "061000048,FICTITIOUS SAVINGS BANK,EXAMPLE CITY HEIGHTS,CA,\n");
+}
+
+TEST(FedwireImport, BuildsTheRoutingTableCuttingLongCities) {
+    TScratchDir dir;
+    auto r = RunTool({"import-fedwire", Fixture("fedwire-sample.txt"), dir.File("routings.dat")});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(ExportOf(dir.File("routings.dat")),
+              "RoutingNumber:9,BankName:s42,BankCity:L,BankState:2,BankPhone:C\n"
+              "012000014,SAMPLE BANK ONE,SAMPLETON,NY,\n"
+              "031000053,SAMPLE HARBOR BANK,NORTH SAMPLE HARBOR C,ME,\n"
+              "041000069,EXAMPLE TWENTYONE BANK,TWENTYONE CHARACTERSX,TX,\n"
+              "051000075,FICTITIOUS CREDIT UNION OF EXAMPLE,DEMO SPRINGS,CO,\n");
+    EXPECT_TRUE(
+        Contains(r.Err, "line 2: city \"NORTH SAMPLE HARBOR CITY\" cut to \"NORTH SAMPLE HARBOR C\"\n"));
+    EXPECT_TRUE(Contains(r.Err, "city names cut to 21 characters: 1\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "line 3: routing number 012000014 repeats line 1; skipped\n")) << r.Err;
+    EXPECT_TRUE(Contains(r.Err, "records written: 4\n")) << r.Err;
+}
+
+TEST(DirectoryImport, ALineOfAnotherLengthFailsNamingItAndWritesNothing) {
+    TScratchDir dir;
+    std::string fedach = ReadBytes(Fixture("fedach-sample.txt"));
+    std::string shortLine = fedach.substr(0, fedach.find('\n') + 1) + "012000014O too short\n" + fedach;
+    auto r = RunTool({"import-fedach", dir.Write("bad.txt", shortLine), dir.File("out.dat"), "--as", "aba"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, "line 2: 20 characters, a FedACH record has 155\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
+
+    // A FedACH file is not a Fedwire file.
+    r = RunTool({"import-fedwire", Fixture("fedach-sample.txt"), dir.File("out.dat")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, "line 1: 155 characters, a Fedwire record has 101\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
+}
+
+TEST(DirectoryImport, RoutingCheckDigit) {
+    const std::pair<const char*, bool> cases[] = {
+        {"011000015", true},  {"012000014", true},  {"061000049", true}, {"000000000", true},
+        {"061000048", false}, {"011000016", false}, {"01100001", false}, {"0110000150", false},
+        {"01100001X", false}, {"", false},
+    };
+    for (const auto& [number, valid] : cases)
+        EXPECT_EQ(RoutingCheckDigitValid(number), valid) << number;
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// Helpers for the table tool's tests: a scratch directory and an in-process run of the command line.
+#pragma once
+#include "TallyTableCli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tabletool::test {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TScratchDir {
+  public:
+    TScratchDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("tabletool-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TScratchDir(const TScratchDir&) = delete;
+    TScratchDir& operator=(const TScratchDir&) = delete;
+
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+        return File(name);
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TRunResult {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+inline TRunResult RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int code = RunTallyTable(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+} // namespace tabletool::test

@@ -1,0 +1,38 @@
+// Importers for the Federal Reserve's routing-number directories (fixed-width text files the user
+// downloads): they build the ABA table and the routing table.
+#pragma once
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tabletool {
+
+enum class TAchLayout { Aba, Routing };
+
+// What an import did, for the report on stderr.
+struct TImportReport {
+    size_t Lines = 0;         // records read from the directory
+    size_t Written = 0;       // rows in the table
+    size_t MainOffices = 0;   // FedACH office code O
+    size_t Branches = 0;      // FedACH office code B
+    size_t OtherOffice = 0;   // FedACH lines of another office code (skipped)
+    size_t Duplicates = 0;    // later lines repeating a routing number (skipped)
+    size_t BadCheckDigit = 0; // kept, but reported
+    size_t CutCities = 0;     // routing layout: cities longer than 21 characters, cut
+};
+
+// The check of a nine-digit routing number: 3(d1+d4+d7) + 7(d2+d5+d8) + (d3+d6+d9) is a multiple of 10.
+bool RoutingCheckDigitValid(std::string_view number);
+
+// FedACH participant directory (155-character records) into the ABA or the routing layout.
+// `log` gets one line per reported record (at most a few of each kind) and the counts.
+// Throws TToolError naming the line for a record of the wrong length. Nothing is written on failure.
+TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
+                           const std::string& commentUtf8, std::ostream& log);
+
+// Fedwire participant directory (101-character records) into the routing layout.
+TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
+                            const std::string& commentUtf8, std::ostream& log);
+
+} // namespace tabletool

@@ -1,0 +1,174 @@
+#include "TableIo.h"
+
+#include "Csv.h"
+#include "TallyConst.h"
+#include "TallyError.h"
+#include "TallyTbl.h"
+#include "Win1252.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace tabletool {
+
+using namespace tally;
+
+std::string ReadWholeFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
+    return data;
+}
+
+void SaveStore(TTallyCursor& store, const std::string& fileName) {
+    std::string reason;
+    if (!store.SaveToFile(fileName, 0, false, std::string(), reason))
+        throw TToolError("Error writing " + fileName + ": " + reason);
+}
+
+std::string DescribeTable(const std::string& fileName) {
+    std::string image = ReadWholeFile(fileName);
+    TTallyCursor store;
+    std::string reason;
+    if (!store.LoadFromBuffer(reinterpret_cast<const uint8_t*>(image.data()), image.size(), reason))
+        throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
+
+    std::ostringstream os;
+    os << "File:        " << fileName << '\n';
+    os << "Marker:      " << (image.size() > 4 ? std::string(1, image[4]) : std::string("?")) << '\n';
+    os << "Records:     " << store.Records.size() << '\n';
+    os << "Fields:      " << store.Fields.size() << '\n';
+    os << "Comment:" << (store.TableComment.empty() ? "" : "     ") << cp1252::ToUtf8(store.TableComment)
+       << '\n';
+
+    // One row per field, columns padded to their widest entry so the listing lines up.
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"#", "Name", "Qualifier", "Type", "Kind", "Default", "Extra"});
+    for (size_t k = 0; k < store.Fields.size(); ++k) {
+        const TTallyField& f = store.Fields[k];
+        rows.push_back({std::to_string(k + 1), cp1252::ToUtf8(f.Name), cp1252::ToUtf8(f.Qualifier),
+                        TypeText(f), FieldKindText(f), cp1252::ToUtf8(f.DefaultValue),
+                        cp1252::ToUtf8(f.ExtraText)});
+    }
+    std::vector<size_t> width(rows[0].size(), 0);
+    for (const auto& r : rows)
+        for (size_t c = 0; c < r.size(); ++c)
+            width[c] = std::max(width[c], r[c].size());
+    os << '\n';
+    for (const auto& r : rows) {
+        std::string line;
+        for (size_t c = 0; c < r.size(); ++c) {
+            line += r[c];
+            if (c + 1 < r.size()) line.append(width[c] - r[c].size() + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        os << line << '\n';
+    }
+    return os.str();
+}
+
+size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TImportOptions& options) {
+    std::vector<TCsvRow> rows;
+    std::string error;
+    if (!ParseCsv(csvText, rows, error)) throw TToolError(error);
+    if (rows.empty()) throw TToolError("the CSV has no header line");
+
+    const TCsvRow& header = rows.front();
+    std::vector<TTallyFieldDef> defs;
+    for (const std::string& cell : header.Cells) {
+        try {
+            defs.push_back(ParseHeaderCell(cell));
+        } catch (const TToolError& e) {
+            throw TToolError("line " + std::to_string(header.Line) + ": " + e.what());
+        }
+        for (size_t k = 0; k + 1 < defs.size(); ++k)
+            if (cp1252::UpperText(defs[k].Name) == cp1252::UpperText(defs.back().Name))
+                throw TToolError("line " + std::to_string(header.Line) + ": field name \"" +
+                                 cell.substr(0, cell.rfind(':')) +
+                                 "\" appears twice (names are compared without regard to case)");
+    }
+
+    TTallyCursor store;
+    store.DefineFields(defs);
+    if (!options.Comment.empty()) {
+        std::string problem;
+        if (!Utf8ToCp1252(options.Comment, store.TableComment, problem))
+            throw TToolError("comment: " + problem);
+        if (store.TableComment.size() > kMaxComment)
+            throw TToolError("comment: longer than " + std::to_string(kMaxComment) + " characters");
+    }
+
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const TCsvRow& row = rows[r];
+        if (row.Cells.size() != defs.size())
+            throw TToolError("line " + std::to_string(row.Line) + ": " + std::to_string(row.Cells.size()) +
+                             " cells, the header has " + std::to_string(defs.size()));
+        TTallyRecord* rec = store.AppendRecord();
+        for (size_t c = 0; c < defs.size(); ++c) {
+            try {
+                StoreCell(store, *rec, static_cast<int>(c), row.Cells[c]);
+            } catch (const TToolError& e) {
+                throw TToolError("line " + std::to_string(row.Line) + ", field " +
+                                 cp1252::ToUtf8(defs[c].Name) + ": " + e.what());
+            }
+        }
+    }
+    SaveStore(store, outFile);
+    return rows.size() - 1;
+}
+
+void ApplyExportOptions(TTallyTable& table, const TExportOptions& options) {
+    auto toTable = [](const std::string& utf8, const char* what) {
+        std::string text, problem;
+        if (!Utf8ToCp1252(utf8, text, problem)) throw TToolError(std::string(what) + ": " + problem);
+        return text;
+    };
+    if (!options.Sort.empty()) {
+        unsigned sortOptions = 0;
+        if (options.IgnoreCase) sortOptions |= vsoCaseInsensitive;
+        if (options.Descending) sortOptions |= vsoDescendSort;
+        table.SetSortOptions(sortOptions);
+        table.SetIndexFieldNames(toTable(options.Sort, "sort"));
+    }
+    if (!options.Filter.empty()) {
+        table.SetFilterCaseInsensitive(options.IgnoreCase);
+        table.SetFilter(toTable(options.Filter, "filter"));
+        table.SetFiltered(true);
+    }
+}
+
+std::string ExportCsv(const std::string& fileName, const TExportOptions& options) {
+    TTallyTable table;
+    table.SetTableName(fileName);
+    table.SetLoadMode(lmFile);
+    table.SetReadOnly(true);
+    table.Open();
+    ApplyExportOptions(table, options);
+
+    const TTallyCursor& store = *table.Store();
+    std::string out;
+    std::vector<std::string> cells;
+    for (const TTallyField& f : store.Fields)
+        cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
+    AppendCsvRow(out, cells);
+    const int count = table.RecordCount();
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* slot = table.ViewRecord(i)->Data;
+        for (size_t c = 0; c < store.Fields.size(); ++c) {
+            try {
+                cells[c] = CellText(slot, store.Fields[c]);
+            } catch (const TToolError& e) {
+                throw TToolError("record " + std::to_string(i + 1) + ", field " +
+                                 cp1252::ToUtf8(store.Fields[c].Name) + ": " + e.what());
+            }
+        }
+        AppendCsvRow(out, cells);
+    }
+    return out;
+}
+
+} // namespace tabletool

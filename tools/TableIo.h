@@ -1,0 +1,50 @@
+// The table tool's file operations: describe a table, import CSV into a table image, export a table as CSV.
+#pragma once
+#include "CellValues.h"
+
+#include <string>
+#include <string_view>
+
+namespace tally {
+class TTallyTable;
+}
+
+namespace tabletool {
+
+// The whole content of a file; throws TToolError when it cannot be read.
+std::string ReadWholeFile(const std::string& fileName);
+
+// Writes a built store to `fileName` (the store's writer replaces the file only when the image is
+// complete). Throws TToolError with the writer's reason.
+void SaveStore(tally::TTallyCursor& store, const std::string& fileName);
+
+// Marker, counts, comment and every field of a table image, as lines of text (UTF-8).
+std::string DescribeTable(const std::string& fileName);
+
+struct TImportOptions {
+    std::string Comment; // UTF-8; stored as the table comment when not empty
+};
+
+// Builds a table image from a CSV text whose header names each field "Name:Type", and writes it to
+// `outFile`. Nothing is written unless every row converts. Returns the number of records written.
+// Throws TToolError naming the line (and the field) that failed.
+size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TImportOptions& options);
+
+// What selects and orders the exported records. Every query is applied to the open dataset before
+// the rows are written, so the export always follows the dataset's record view. Texts are UTF-8.
+struct TExportOptions {
+    std::string Filter;      // a filter expression; empty: every record
+    std::string Sort;        // field names separated by ";"; empty: store order
+    bool Descending = false; // with Sort
+    bool IgnoreCase = false; // text comparison of the filter and the sort
+    // Finding a record (--find) and key ranges (--range) join here.
+};
+
+// Applies the options to an open table (the one place where queries meet the export).
+void ApplyExportOptions(tally::TTallyTable& table, const TExportOptions& options);
+
+// Opens `fileName` read-only through the dataset and returns the CSV of its record view: the header
+// in ImportCsv's form, then one row per record. Engine failures come through as ETallyError.
+std::string ExportCsv(const std::string& fileName, const TExportOptions& options);
+
+} // namespace tabletool

@@ -1,0 +1,155 @@
+#include "TallyTableCli.h"
+
+#include "Importers.h"
+#include "TableIo.h"
+#include "TallyError.h"
+
+#include <exception>
+
+namespace tabletool {
+
+namespace {
+
+struct TUsageError {
+    std::string Text;
+};
+
+// An option a command allows; most take one value, flags take none.
+struct TOptionDef {
+    std::string Name;
+    bool TakesValue = true;
+};
+
+// Positional arguments and the options given.
+struct TArgs {
+    std::vector<std::string> Positional;
+    std::vector<std::pair<std::string, std::string>> Options;
+
+    const std::string* Option(const std::string& name) const {
+        for (const auto& [n, v] : Options)
+            if (n == name) return &v;
+        return nullptr;
+    }
+};
+
+TArgs SplitArgs(const std::vector<std::string>& args, size_t positional,
+                const std::vector<TOptionDef>& allowed) {
+    TArgs a;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& s = args[i];
+        if (s.size() > 2 && s.compare(0, 2, "--") == 0) {
+            const TOptionDef* def = nullptr;
+            for (const auto& o : allowed)
+                if (o.Name == s) def = &o;
+            if (!def) throw TUsageError{args[0] + ": unknown option " + s};
+            if (a.Option(s)) throw TUsageError{args[0] + ": option " + s + " given twice"};
+            if (!def->TakesValue) {
+                a.Options.emplace_back(s, std::string());
+                continue;
+            }
+            if (i + 1 >= args.size()) throw TUsageError{args[0] + ": option " + s + " needs a value"};
+            a.Options.emplace_back(s, args[++i]);
+        } else {
+            a.Positional.push_back(s);
+        }
+    }
+    if (a.Positional.size() != positional)
+        throw TUsageError{args[0] + ": expected " + std::to_string(positional) + " file argument" +
+                          (positional == 1 ? "" : "s")};
+    return a;
+}
+
+std::string OptionOr(const TArgs& a, const std::string& name) {
+    const std::string* v = a.Option(name);
+    return v ? *v : std::string();
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const std::string& cmd = args[0];
+    if (cmd == "info") {
+        TArgs a = SplitArgs(args, 1, {});
+        out << DescribeTable(a.Positional[0]);
+    } else if (cmd == "import") {
+        TArgs a = SplitArgs(args, 2, {{"--comment"}});
+        TImportOptions options;
+        options.Comment = OptionOr(a, "--comment");
+        size_t n = ImportCsv(ReadWholeFile(a.Positional[0]), a.Positional[1], options);
+        err << n << " records written to " << a.Positional[1] << '\n';
+    } else if (cmd == "export") {
+        TArgs a =
+            SplitArgs(args, 1, {{"--filter"}, {"--sort"}, {"--descending", false}, {"--ignore-case", false}});
+        TExportOptions options;
+        options.Filter = OptionOr(a, "--filter");
+        options.Sort = OptionOr(a, "--sort");
+        options.Descending = a.Option("--descending") != nullptr;
+        options.IgnoreCase = a.Option("--ignore-case") != nullptr;
+        if (options.Descending && options.Sort.empty())
+            throw TUsageError{cmd + ": --descending needs --sort"};
+        out << ExportCsv(a.Positional[0], options);
+    } else if (cmd == "import-fedach") {
+        TArgs a = SplitArgs(args, 2, {{"--as"}, {"--comment"}});
+        std::string as = OptionOr(a, "--as");
+        if (as != "aba" && as != "routing") throw TUsageError{cmd + ": --as aba or --as routing is required"};
+        ImportFedAch(ReadWholeFile(a.Positional[0]), as == "aba" ? TAchLayout::Aba : TAchLayout::Routing,
+                     a.Positional[1], OptionOr(a, "--comment"), err);
+    } else if (cmd == "import-fedwire") {
+        TArgs a = SplitArgs(args, 2, {{"--comment"}});
+        ImportFedwire(ReadWholeFile(a.Positional[0]), a.Positional[1], OptionOr(a, "--comment"), err);
+    } else {
+        throw TUsageError{"unknown command " + cmd};
+    }
+    return 0;
+}
+
+} // namespace
+
+const char* UsageText() {
+    return R"(Usage:
+  tally-table info FILE
+      Describe a table file: marker, record and field counts, comment, fields.
+  tally-table import CSV OUT [--comment TEXT]
+      Build the table file OUT from a CSV file.
+  tally-table export FILE [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
+      Write a table file as CSV to standard output, optionally only the records
+      that pass a filter expression (e.g. 'State = "NY" and City like "NEW*"'),
+      sorted by the named fields; --ignore-case compares text without regard to case.
+  tally-table import-fedach FEDACHDIR.TXT OUT --as aba|routing [--comment TEXT]
+      Build the ABA or the routing table from the FedACH participant directory.
+  tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
+      Build the routing table from the Fedwire participant directory.
+  tally-table --help
+
+CSV (RFC 4180, UTF-8): the header names each field "Name:Type". Types:
+  0-9, A-Z  short string of length 0-35 (A = 10 ... Z = 35)
+  s<n>      string of length n, 36 or more ("s" alone = 100)
+  l i e     small (16-bit), 32-bit and large (64-bit) integer
+  a         auto-increment (32-bit)
+  b         boolean: true/false (import also takes yes/no and 1/0)
+  f c       float and currency, "." as decimal point
+  d v t     date YYYY-MM-DD, time HH:MM:SS[.mmm], date-time YYYY-MM-DDTHH:MM:SS[.mmm]
+  m r       memo and formatted memo (text)
+  o g       BLOB and graphic (binary, written as base64)
+Text is stored as Windows-1252; a character without a Windows-1252 form is an error.
+An empty cell is the zero or empty value.
+)";
+}
+
+int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        out << UsageText();
+        return 0;
+    }
+    try {
+        if (args.empty()) throw TUsageError{"no command given"};
+        return Run(args, out, err);
+    } catch (const TUsageError& e) {
+        err << "tally-table: " << e.Text << "\n\n" << UsageText();
+        return 2;
+    } catch (const std::exception& e) {
+        // Engine errors carry their own text ("Error opening table: ..."); tool errors are one line too.
+        err << e.what() << '\n';
+        return 1;
+    }
+}
+
+} // namespace tabletool
