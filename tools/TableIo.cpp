@@ -139,6 +139,27 @@ void ApplyExportOptions(TTallyTable& table, const TExportOptions& options) {
         table.SetFilter(toTable(options.Filter, "filter"));
         table.SetFiltered(true);
     }
+    if (!options.RangeFields.empty()) {
+        table.SetRangeFieldNames(toTable(options.RangeFields, "range"));
+        table.SetKeyRange(toTable(options.RangeStart, "range"), toTable(options.RangeEnd, "range"));
+    }
+}
+
+// The view positions to export: the whole view, or every record an exact find reaches (the first
+// search restarts, the next ones continue after the last hit, as repeated Find presses do).
+static std::vector<int> ExportRows(TTallyTable& table, const TExportOptions& options) {
+    std::vector<int> rows;
+    if (!options.Find) {
+        rows.resize(static_cast<size_t>(table.RecordCount()));
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+        return rows;
+    }
+    std::string fields, values, problem;
+    if (!Utf8ToCp1252(options.FindFields, fields, problem) || !Utf8ToCp1252(options.FindValues, values, problem))
+        throw TToolError("find: " + problem);
+    for (bool restart = true; table.FindByFields(fields, values, restart); restart = false)
+        rows.push_back(table.RecNo() - 1);
+    return rows;
 }
 
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options) {
@@ -155,8 +176,7 @@ std::string ExportCsv(const std::string& fileName, const TExportOptions& options
     for (const TTallyField& f : store.Fields)
         cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
     AppendCsvRow(out, cells);
-    const int count = table.RecordCount();
-    for (int i = 0; i < count; ++i) {
+    for (int i : ExportRows(table, options)) {
         const uint8_t* slot = table.ViewRecord(i)->Data;
         for (size_t c = 0; c < store.Fields.size(); ++c) {
             try {

@@ -37,7 +37,12 @@ struct TExportOptions {
     std::string Sort;        // field names separated by ";"; empty: store order
     bool Descending = false; // with Sort
     bool IgnoreCase = false; // text comparison of the filter and the sort
-    // Finding a record (--find) and key ranges (--range) join here.
+    std::string RangeFields; // key range over these fields, START and END TAB-separated
+    std::string RangeStart;
+    std::string RangeEnd;
+    bool Find = false;       // export only the records an exact find reaches
+    std::string FindFields;
+    std::string FindValues;  // TAB-separated
 };
 
 // Applies the options to an open table (the one place where queries meet the export).

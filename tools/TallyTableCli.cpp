@@ -14,21 +14,26 @@ struct TUsageError {
     std::string Text;
 };
 
-// An option a command allows; most take one value, flags take none.
+// An option a command allows; most take one value, flags none, a few several.
 struct TOptionDef {
     std::string Name;
-    bool TakesValue = true;
+    int Values = 1;
 };
 
 // Positional arguments and the options given.
 struct TArgs {
     std::vector<std::string> Positional;
-    std::vector<std::pair<std::string, std::string>> Options;
+    std::vector<std::pair<std::string, std::vector<std::string>>> Options;
 
-    const std::string* Option(const std::string& name) const {
+    const std::vector<std::string>* Values(const std::string& name) const {
         for (const auto& [n, v] : Options)
             if (n == name) return &v;
         return nullptr;
+    }
+    const std::string* Option(const std::string& name) const {
+        const auto* v = Values(name);
+        static const std::string none;
+        return v ? (v->empty() ? &none : &v->front()) : nullptr;
     }
 };
 
@@ -43,12 +48,13 @@ TArgs SplitArgs(const std::vector<std::string>& args, size_t positional,
                 if (o.Name == s) def = &o;
             if (!def) throw TUsageError{args[0] + ": unknown option " + s};
             if (a.Option(s)) throw TUsageError{args[0] + ": option " + s + " given twice"};
-            if (!def->TakesValue) {
-                a.Options.emplace_back(s, std::string());
-                continue;
-            }
-            if (i + 1 >= args.size()) throw TUsageError{args[0] + ": option " + s + " needs a value"};
-            a.Options.emplace_back(s, args[++i]);
+            if (i + def->Values >= args.size())
+                throw TUsageError{args[0] + ": option " + s + " needs " +
+                                  (def->Values == 1 ? std::string("a value") : std::to_string(def->Values) + " values")};
+            std::vector<std::string> values(args.begin() + static_cast<long>(i) + 1,
+                                            args.begin() + static_cast<long>(i) + 1 + def->Values);
+            i += static_cast<size_t>(def->Values);
+            a.Options.emplace_back(s, std::move(values));
         } else {
             a.Positional.push_back(s);
         }
@@ -77,7 +83,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << n << " records written to " << a.Positional[1] << '\n';
     } else if (cmd == "export") {
         TArgs a =
-            SplitArgs(args, 1, {{"--filter"}, {"--sort"}, {"--descending", false}, {"--ignore-case", false}});
+            SplitArgs(args, 1,
+                      {{"--filter"}, {"--sort"}, {"--descending", 0}, {"--ignore-case", 0}, {"--find", 2}, {"--range", 3}});
         TExportOptions options;
         options.Filter = OptionOr(a, "--filter");
         options.Sort = OptionOr(a, "--sort");
@@ -85,6 +92,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         options.IgnoreCase = a.Option("--ignore-case") != nullptr;
         if (options.Descending && options.Sort.empty())
             throw TUsageError{cmd + ": --descending needs --sort"};
+        if (const auto* find = a.Values("--find")) {
+            options.FindFields = (*find)[0];
+            options.FindValues = (*find)[1];
+            options.Find = true;
+        }
+        if (const auto* range = a.Values("--range")) {
+            options.RangeFields = (*range)[0];
+            options.RangeStart = (*range)[1];
+            options.RangeEnd = (*range)[2];
+        }
         out << ExportCsv(a.Positional[0], options);
     } else if (cmd == "import-fedach") {
         TArgs a = SplitArgs(args, 2, {{"--as"}, {"--comment"}});
@@ -110,9 +127,17 @@ const char* UsageText() {
   tally-table import CSV OUT [--comment TEXT]
       Build the table file OUT from a CSV file.
   tally-table export FILE [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
-      Write a table file as CSV to standard output, optionally only the records
-      that pass a filter expression (e.g. 'State = "NY" and City like "NEW*"'),
-      sorted by the named fields; --ignore-case compares text without regard to case.
+                          [--range FIELDS START END] [--find FIELDS VALUES]
+      Write a table file as CSV to standard output, rows in view order:
+        --filter EXPR   only the records that pass a filter expression,
+                        e.g. 'State = "NY" and City like "NEW*"'
+        --sort FIELDS   sorted by the named fields; --descending the other way round
+        --ignore-case   text comparison of --sort and of the filter's comparisons ignores case
+        --range FIELDS START END
+                        only the records whose FIELDS lie from START to END (both included)
+        --find FIELDS VALUES
+                        only the records an exact find reaches, in view order; several
+                        values are separated by TAB characters
   tally-table import-fedach FEDACHDIR.TXT OUT --as aba|routing [--comment TEXT]
       Build the ABA or the routing table from the FedACH participant directory.
   tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]

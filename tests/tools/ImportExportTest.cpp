@@ -231,6 +231,13 @@ TEST(ImportExport, ExportFollowsTheFilteredAndSortedView) {
         {{"--filter", "City like \"b*\"", "--sort", "Staff"}, "buffalo,NY,12\nBoston,MA,40\n"},
         {{"--filter", "City = \"boston\""}, ""},
         {{"--filter", "City = \"boston\"", "--ignore-case"}, "Boston,MA,40\n"},
+        // Find reaches every exact match in view order, continuing after each hit.
+        {{"--find", "State", "NY"}, "albany,NY,7\nNew York,NY,900\nbuffalo,NY,12\n"},
+        {{"--find", "State;Staff", "NY\t12"}, "buffalo,NY,12\n"},
+        {{"--find", "State", "N"}, ""},
+        {{"--find", "State", "NY", "--sort", "Staff"}, "albany,NY,7\nbuffalo,NY,12\nNew York,NY,900\n"},
+        {{"--range", "Staff", "10", "100"}, "Boston,MA,40\nbuffalo,NY,12\n"},
+        {{"--range", "State;Staff", "NY\t8", "NY\t900"}, "New York,NY,900\nbuffalo,NY,12\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"export", dir.File("t.dat")};
