@@ -1,0 +1,102 @@
+#include "TallyCursor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+
+namespace tally {
+
+namespace {
+// Blocks grow with the arena so small tables stay small and large ones need few blocks.
+constexpr size_t kMinBlock = 4096;
+constexpr size_t kMaxBlock = size_t(8) << 20;
+// Requests this large get a block of their own, so the current block's tail is not wasted.
+constexpr size_t kOwnBlock = kMaxBlock / 4;
+
+size_t Align8(size_t n) {
+    return (n + 7) & ~size_t(7);
+}
+
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr uintptr_t kPage = 4096;
+} // namespace
+
+// Large blocks ask for huge pages: a big table touches hundreds of megabytes once, and faulting them
+// in 4 KiB at a time costs more than parsing the records.
+void AdviseHugePages(void* data, size_t size) {
+    if (size < 2 * kHugePage) return;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+namespace {
+// A regular block: when it is large, its usable part starts on a huge-page boundary so that all of it
+// can be backed by huge pages (the padding before it is never touched).
+uint8_t* NewBlock(std::vector<std::unique_ptr<uint8_t[]>>& blocks, size_t size) {
+    const bool huge = size >= 2 * kHugePage;
+    blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(huge ? size + kHugePage : size));
+    uint8_t* p = blocks.back().get();
+    if (huge) {
+        p += (kHugePage - reinterpret_cast<uintptr_t>(p) % kHugePage) % kHugePage;
+        AdviseHugePages(p, size);
+    }
+    return p;
+}
+} // namespace
+
+uint8_t* TTallyArena::Allocate(size_t size) {
+    size_t need = Align8(size == 0 ? 1 : size);
+    if (need > left_) {
+        if (need >= kOwnBlock) {
+            blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(need));
+            reserved_ += need;
+            uint8_t* p = blocks_.back().get();
+            std::memset(p, 0, need);
+            return p;
+        }
+        size_t block = std::max(need, std::clamp(reserved_, kMinBlock, kMaxBlock));
+        cur_ = NewBlock(blocks_, block);
+        reserved_ += block;
+        left_ = block;
+    }
+    uint8_t* p = cur_;
+    cur_ += need;
+    left_ -= need;
+    std::memset(p, 0, need);
+    return p;
+}
+
+void TTallyArena::Reserve(size_t size) {
+    size_t need = Align8(size);
+    if (need <= left_) return;
+    cur_ = NewBlock(blocks_, need);
+    reserved_ += need;
+    left_ = need;
+}
+
+void TTallyArena::Release(uint8_t* p, size_t size) {
+    if (p == nullptr) return;
+    size_t got = Align8(size == 0 ? 1 : size);
+    if (cur_ != nullptr && p + got == cur_) {
+        cur_ = p;
+        left_ += got;
+        return;
+    }
+    // A request large enough to own its block is the last block, unless another block came after it.
+    if (got >= kOwnBlock && !blocks_.empty() && blocks_.back().get() == p) {
+        blocks_.pop_back();
+        reserved_ -= got;
+    }
+}
+
+void TTallyArena::Clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    cur_ = nullptr;
+    left_ = 0;
+    reserved_ = 0;
+}
+
+} // namespace tally

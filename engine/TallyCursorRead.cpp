@@ -1,0 +1,354 @@
+// The table image reader. The image is parsed in place; every length read from it is checked against
+// what is left of the buffer before it is used, whatever the bytes say.
+#include "TallyConst.h"
+#include "TallyCursor.h"
+#include "TallyError.h"
+
+#include <algorithm>
+#include <new>
+
+namespace tally {
+
+// Asks for huge pages on a large fresh buffer (TallyArena.cpp).
+void AdviseHugePages(void* data, size_t size);
+
+namespace {
+
+constexpr int32_t kMaxDescriptionLength = 99999;
+constexpr int32_t kMaxHeapText = 8191;
+constexpr int32_t kMaxBlobLength = 1073741823;
+constexpr uint32_t kMaxRecordSize = 65535;
+
+// How a failure ends the load: PartialOpen keeps what was read for the kinds it covers.
+enum class Severity { Fatal, Partial };
+
+// Per-field facts the record loop needs, packed so that the loop touches little memory.
+struct FieldPlan {
+    enum Kind : uint8_t { Fixed, Text, Blob };
+    Kind kind;
+    uint8_t maxEntry; // largest size-map entry a fixed value may have
+    uint32_t offset;
+    uint32_t textLimit; // characters kept of a heap text
+};
+
+// Round(num / den) with halves going to the even neighbour.
+int RoundPercent(int64_t num, int64_t den) {
+    int64_t q = num / den, r = num % den;
+    if (2 * r > den || (2 * r == den && (q & 1))) ++q;
+    return int(q);
+}
+
+bool ParseDeclaredLength(std::string_view digits, uint32_t& value) {
+    if (digits.empty() || digits.size() > 9) return false;
+    uint32_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint32_t(c - '0');
+    }
+    value = v;
+    return true;
+}
+
+} // namespace
+
+bool TTallyCursor::ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason) {
+    Fields.clear();
+    AutoIncField = -1;
+    RecordSize = 0;
+    uint32_t offset = 0;
+    size_t pos = 0;
+    for (int32_t i = 0; i < fieldCount; ++i) {
+        if (pos >= text.size() || text[pos] == '\x14') break; // description used up
+        size_t sep = text.find('\x12', pos);
+        if (sep == std::string_view::npos || sep == pos) {
+            reason = msg::DescriptionError;
+            return false;
+        }
+        std::string_view entry = text.substr(pos, sep - pos);
+        pos = sep + 1;
+
+        size_t blank = entry.find(' ');
+        if (blank == std::string_view::npos || blank + 1 >= entry.size()) {
+            reason = msg::DescriptionError;
+            return false;
+        }
+        std::string_view qualifiedName = entry.substr(0, blank);
+        char typeChar = entry[blank + 1];
+        std::string_view rest = entry.substr(blank + 2);
+        size_t tilde = rest.find('~');
+
+        TTallyField f;
+        uint32_t declared = 100;
+        if (typeChar == 's') {
+            std::string_view digits = rest.substr(0, tilde);
+            if (!digits.empty() && !ParseDeclaredLength(digits, declared)) {
+                reason = msg::BufferCorruption;
+                return false;
+            }
+        }
+        // Unknown type characters and "s" fields short enough to be inline are outside the format.
+        if (!FieldTypeFromChar(typeChar, declared, f.FieldType, f.Size, f.Length)) {
+            reason = msg::DescriptionError;
+            return false;
+        }
+        f.TypeChar = typeChar;
+        if (tilde != std::string_view::npos) {
+            std::string_view after = rest.substr(tilde + 1);
+            size_t second = after.find('~');
+            if (second == std::string_view::npos) {
+                f.ExtraText = after;
+            } else {
+                f.DefaultValue = after.substr(0, second);
+                f.ExtraText = after.substr(second + 1);
+            }
+        }
+        size_t dot = qualifiedName.find('.');
+        if (dot == std::string_view::npos) {
+            f.Name = qualifiedName;
+        } else {
+            f.Qualifier = qualifiedName.substr(0, dot);
+            f.Name = qualifiedName.substr(dot + 1);
+        }
+        f.CompareByLength = std::string_view("acefil").find(typeChar) != std::string_view::npos;
+        f.Offset = offset;
+        offset += f.Size; // at most 100000 fields of at most 36 bytes: no overflow
+        if (f.FieldType == vftAutoInc && AutoIncField < 0) AutoIncField = int(Fields.size());
+        Fields.push_back(std::move(f));
+    }
+    RecordSize = offset;
+    return true;
+}
+
+bool TTallyCursor::LoadFromStream(TTallyStream& stream, std::string& reason) {
+    size_t start = std::min(stream.Position, stream.Bytes.size());
+    bool ok = LoadFromBuffer(stream.Bytes.data() + start, stream.Bytes.size() - start, reason);
+    stream.Position = stream.Bytes.size();
+    return ok;
+}
+
+bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason) {
+    // The password the table was given survives the clearing; everything else is read anew.
+    std::string password = std::move(Password);
+    Clear();
+    Password = std::move(password);
+    reason.clear();
+
+    const uint8_t* p = data;
+    const uint8_t* const end = data + size;
+    auto left = [&] { return size_t(end - p); };
+    auto readInt32 = [&](int32_t& v) {
+        if (left() < 4) return false;
+        v = ReadAt<int32_t>(p);
+        p += 4;
+        return true;
+    };
+
+    // Ends the load: a fatal failure empties the store; PartialOpen keeps the records read so far
+    // for the failures it covers.
+    auto finish = [&](std::string why, Severity sev) {
+        reason = std::move(why);
+        if (sev == Severity::Partial && PartialOpen) return true;
+        Clear();
+        return false;
+    };
+
+    int32_t imageLength = 0; // not trusted: the buffer's own size bounds the reading
+    if (!readInt32(imageLength) || left() < 1) return finish(msg::BufferCorruption, Severity::Fatal);
+    char marker = char(*p++);
+    if (marker == 'E') {
+        const uint8_t* zero = std::find(p, end, uint8_t(0));
+        return finish(std::string(reinterpret_cast<const char*>(p), size_t(zero - p)), Severity::Fatal);
+    }
+    if (marker == 'P') {
+        if (left() < KeyBlock.size()) return finish(msg::BufferCorruption, Severity::Fatal);
+        // No password lookup yet: no password can open a protected image.
+        return finish(msg::InvalidPassword, Severity::Fatal);
+    }
+    if (marker != 'S') return finish(msg::BufferCorruption, Severity::Fatal);
+
+    int32_t recordCount = 0, fieldCount = 0, descLength = 0;
+    if (!readInt32(recordCount) || !readInt32(fieldCount) || !readInt32(descLength))
+        return finish(msg::BufferCorruption, Severity::Partial);
+    if (recordCount < 0 || fieldCount < 0 || descLength < 0 || descLength > kMaxDescriptionLength)
+        return finish(msg::BufferCorruption, Severity::Fatal);
+    // Records without fields take no bytes, so nothing would bound how many a header could declare.
+    if (fieldCount == 0 && recordCount > 0) return finish(msg::BufferCorruption, Severity::Fatal);
+    if (left() < size_t(descLength)) return finish(msg::BufferCorruption, Severity::Partial);
+    Description.assign(reinterpret_cast<const char*>(p), size_t(descLength));
+    p += descLength;
+    {
+        std::string why;
+        bool parsed = ParseDescription(Description, fieldCount, why);
+        if (RecordSize > kMaxRecordSize) return finish(msg::BufferCorruption, Severity::Fatal);
+        if (!parsed) return finish(why, why == msg::DescriptionError ? Severity::Fatal : Severity::Partial);
+    }
+
+    // Table comment: "*", a 16-bit length, the text.
+    if ((recordCount != 0 && left() >= size_t(fieldCount)) || (recordCount == 0 && left() >= 3)) {
+        if (*p == '*') {
+            if (left() < 3) return finish(msg::UnexpectedEnd, Severity::Partial);
+            int16_t n = ReadAt<int16_t>(p + 1);
+            if (n < 0) return finish(msg::BufferCorruption, Severity::Partial);
+            p += 3;
+            if (left() < size_t(n)) return finish(msg::UnexpectedEnd, Severity::Partial);
+            const uint8_t* zero = std::find(p, p + n, uint8_t(0));
+            TableComment.assign(reinterpret_cast<const char*>(p), size_t(zero - p));
+            p += n;
+        }
+    }
+
+    const size_t nf = Fields.size();
+    const size_t mapSize = size_t(fieldCount);
+    std::vector<FieldPlan> plan(nf);
+    for (size_t i = 0; i < nf; ++i) {
+        const TTallyField& f = Fields[i];
+        FieldPlan& fp = plan[i];
+        fp.offset = f.Offset;
+        fp.textLimit = 0;
+        fp.maxEntry = 0;
+        if (f.FieldType == vftString) {
+            fp.kind = FieldPlan::Text;
+            fp.textLimit = std::min<uint32_t>(f.Length, kMaxHeapText);
+        } else if (IsBlobKind(f.FieldType)) {
+            fp.kind = FieldPlan::Blob;
+        } else {
+            fp.kind = FieldPlan::Fixed;
+            // A short string stored with all Size bytes would leave no room for its terminator.
+            fp.maxEntry = uint8_t(f.FieldType == vftShortString ? f.Length : f.Size);
+        }
+    }
+
+    // Every record takes at least its size map, so the remaining bytes bound the count.
+    Records.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
+    AdviseHugePages(Records.data(), Records.capacity() * sizeof(TTallyRecord*));
+    const bool reportProgress = bool(OnProgress);
+    int lastPercent = 0;
+    int64_t read = 0;
+    std::string failure;
+
+    while (read < recordCount && left() >= mapSize) {
+        const uint8_t* const map = p;
+        const int32_t recNo = int32_t(Records.size()) + 1;
+        // First pass: check every entry and length and size the heap texts.
+        const uint8_t* q = map + mapSize;
+        size_t heap = 0;
+        for (size_t i = 0; i < nf && failure.empty(); ++i) {
+            const uint8_t n = map[i];
+            if (n == 0) continue;
+            const FieldPlan& fp = plan[i];
+            if (fp.kind == FieldPlan::Fixed) {
+                if (n > fp.maxEntry) {
+                    failure = Fmt(msg::FieldWrongLength, Fields[i].Name, n, recNo);
+                } else if (size_t(end - q) < n) {
+                    failure = msg::UnexpectedEnd;
+                } else {
+                    q += n;
+                }
+                continue;
+            }
+            if (n != 4) {
+                failure = Fmt(msg::FieldWrongLength, Fields[i].Name, n, recNo);
+                continue;
+            }
+            if (end - q < 4) {
+                failure = msg::UnexpectedEnd;
+                continue;
+            }
+            const int32_t len = ReadAt<int32_t>(q);
+            q += 4;
+            if (fp.kind == FieldPlan::Text) {
+                if (len < 0 || len > kMaxHeapText) {
+                    failure = Fmt(msg::StringWrongLength, Fields[i].Name, len, recNo);
+                    continue;
+                }
+                heap += std::min<uint32_t>(uint32_t(len), fp.textLimit) + 1;
+            } else {
+                if (len < 0 || len > kMaxBlobLength) {
+                    failure = Fmt(msg::BlobWrongLength, Fields[i].Name, len, recNo);
+                    continue;
+                }
+                heap += size_t(len);
+            }
+            if (size_t(end - q) < size_t(len)) {
+                failure = msg::UnexpectedEnd;
+                continue;
+            }
+            q += len;
+        }
+        if (!failure.empty()) break;
+
+        // Second pass: one allocation holds the entry, its slot and its heap values.
+        const size_t total = sizeof(TTallyRecord) + RecordSize + heap;
+        uint8_t* mem = arena_.Allocate(total);
+        auto* rec = new (mem) TTallyRecord;
+        uint8_t* const slot = mem + sizeof(TTallyRecord);
+        uint8_t* heapPtr = slot + RecordSize;
+        rec->Data = slot;
+        rec->StoredSize = uint32_t(q - map);
+        rec->Seq = nextSeq_++;
+        const uint8_t* v = map + mapSize;
+        for (size_t i = 0; i < nf; ++i) {
+            const uint8_t n = map[i];
+            if (n == 0) continue;
+            const FieldPlan& fp = plan[i];
+            if (fp.kind == FieldPlan::Fixed) {
+                std::memcpy(slot + fp.offset, v, n);
+                v += n;
+                continue;
+            }
+            const uint32_t len = ReadAt<uint32_t>(v);
+            v += 4;
+            if (fp.kind == FieldPlan::Text) {
+                const uint32_t keep = std::min(len, fp.textLimit);
+                std::memcpy(heapPtr, v, keep); // the terminator is already zero
+                WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                heapPtr += keep + 1;
+            } else if (len > 0) {
+                std::memcpy(heapPtr, v, len);
+                WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                WriteAt<uint32_t>(slot + fp.offset + kPtrSize, len);
+                heapPtr += len;
+            }
+            v += len;
+        }
+        p = q;
+        ++read;
+
+        bool accept = true;
+        if (LoadRecordFilter) LoadRecordFilter(*rec, accept);
+        if (accept) {
+            Records.push_back(rec);
+        } else {
+            if (rec->UserData != nullptr && OnDestroyRecordData) OnDestroyRecordData(rec->UserData);
+            arena_.Release(mem, total);
+        }
+        if (reportProgress) {
+            int percent = RoundPercent(int64_t(Records.size()) * 100, recordCount);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                OnProgress(percent);
+            }
+        }
+    }
+
+    if (failure.empty() && int64_t(Records.size()) != recordCount && !LoadRecordFilter)
+        failure = Fmt(msg::RecordCountMismatch, int64_t(Records.size()), recordCount);
+    Records.shrink_to_fit();
+
+    if (!failure.empty()) {
+        if (!PartialOpen) return finish(failure, Severity::Fatal);
+        reason = failure;
+    }
+
+    // A table with an auto-increment field is kept in the order of that field.
+    if (AutoIncField >= 0) {
+        const uint32_t off = Fields[size_t(AutoIncField)].Offset;
+        std::stable_sort(Records.begin(), Records.end(), [off](const TTallyRecord* a, const TTallyRecord* b) {
+            return ReadAt<int32_t>(a->Data + off) < ReadAt<int32_t>(b->Data + off);
+        });
+        AutoIncCounter = Records.empty() ? 0 : std::max(0, ReadAt<int32_t>(Records.back()->Data + off));
+    }
+    return true;
+}
+
+} // namespace tally

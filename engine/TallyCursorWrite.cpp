@@ -1,0 +1,276 @@
+// The table image writer and saving a store to a file.
+#include "TallyConst.h"
+#include "TallyCursor.h"
+#include "TallyError.h"
+#include "TallyValues.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tally {
+
+namespace {
+
+constexpr size_t kMaxHeapText = 8191;
+
+bool Written(const TTallyRecord* r) {
+    return r->Status != rsDeleted && r->Status != rsPurged;
+}
+
+// Bytes a value takes in an image (0 when it is zero, empty or absent); `bytes` is what gets written
+// after the length prefix of a heap kind, or the value itself for fixed kinds.
+size_t StoredValue(const uint8_t* value, const TTallyField& f, const uint8_t*& bytes) {
+    bytes = value;
+    switch (f.FieldType) {
+    case vftSmallInt:
+    case vftBoolean:
+        return ReadAt<int16_t>(value) != 0 ? 2 : 0;
+    case vftInteger:
+    case vftDate:
+    case vftTime:
+    case vftAutoInc:
+        return ReadAt<int32_t>(value) != 0 ? 4 : 0;
+    case vftLargeInt:
+        return ReadAt<int64_t>(value) != 0 ? 8 : 0;
+    case vftFloat:
+    case vftCurrency:
+    case vftDateTime:
+        return ReadAt<double>(value) != 0.0 ? 8 : 0;
+    case vftShortString:
+        return strnlen(reinterpret_cast<const char*>(value), f.Length);
+    case vftString: {
+        const char* text = SlotText(value);
+        if (text == nullptr) return 0;
+        bytes = reinterpret_cast<const uint8_t*>(text);
+        // Longer texts could not be read back; the reader keeps at most Length characters anyway.
+        return strnlen(text, std::min<size_t>(f.Length, kMaxHeapText));
+    }
+    case vftBlob:
+    case vftMemo:
+    case vftFmtMemo:
+    case vftGraphic: {
+        bytes = ReadAt<const uint8_t*>(value);
+        return bytes == nullptr ? 0 : SlotBlobLength(value);
+    }
+    default:
+        return 0;
+    }
+}
+
+// Writes into the stream's byte vector at a moving position, overwriting or growing it.
+struct ImageWriter {
+    std::vector<uint8_t>& b;
+    size_t pos;
+    void Put(const void* data, size_t n) {
+        if (pos + n > b.size()) b.resize(std::max(pos + n, b.size() + b.size() / 2));
+        if (n > 0) std::memcpy(b.data() + pos, data, n);
+        pos += n;
+    }
+    template <class T> void PutAt(size_t at, T v) { std::memcpy(b.data() + at, &v, sizeof(T)); }
+    template <class T> void Put(T v) { Put(&v, sizeof(T)); }
+};
+
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
+
+std::string BackupName(const std::string& fileName) {
+    std::filesystem::path p(fileName);
+    p.replace_extension(".~d");
+    return p.string();
+}
+
+// Writes `bytes` to a new file beside `fileName` and renames it over the target, so a failed save
+// never leaves a half-written file where a good one was.
+bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size,
+                         std::string& reason) {
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = fileName + ".~tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(errno)});
+        return false;
+    }
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
+        return false;
+    };
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777); // keep the old permissions
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
+        return false;
+    }
+    if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmp.c_str());
+        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t TTallyCursor::StoredSizeOf(const TTallyRecord& rec) const {
+    size_t total = Fields.size();
+    const uint8_t* bytes = nullptr;
+    for (const TTallyField& f : Fields) {
+        size_t n = StoredValue(rec.Data + f.Offset, f, bytes);
+        if (n > 0) total += IsHeapKind(f.FieldType) ? 4 + n : n;
+    }
+    return uint32_t(std::min<size_t>(total, UINT32_MAX));
+}
+
+size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
+    // Protected images need the cipher, which the engine does not carry yet.
+    if (!Password.empty()) return 0;
+
+    Description = BuildDescription();
+    // The reader refuses descriptions this long, so such an image would be lost.
+    if (Description.size() > 99999) return 0;
+    const size_t start = stream.Position;
+    if (stream.Bytes.size() < start) stream.Bytes.resize(start);
+
+    size_t estimate = 17 + Description.size() + (TableComment.empty() ? 0 : 3 + TableComment.size());
+    for (const TTallyRecord* r : Records)
+        if (Written(r)) estimate += StoredSizeOf(*r);
+    if (stream.Bytes.size() < start + estimate) stream.Bytes.resize(start + estimate);
+
+    ImageWriter w{stream.Bytes, start};
+    w.Put<uint32_t>(0);
+    w.Put<uint8_t>('S');
+    w.Put<int32_t>(0);
+    w.Put<int32_t>(int32_t(Fields.size()));
+    w.Put<int32_t>(int32_t(Description.size()));
+    w.Put(Description.data(), Description.size());
+    if (!TableComment.empty()) {
+        // The length is a signed 16-bit number, so a longer comment is cut.
+        size_t n = std::min<size_t>(TableComment.size(), INT16_MAX);
+        w.Put<uint8_t>('*');
+        w.Put<int16_t>(int16_t(n));
+        w.Put(TableComment.data(), n);
+    }
+
+    const size_t nf = Fields.size();
+    const size_t total = Records.size();
+    int32_t written = 0;
+    int lastPercent = 0;
+    for (size_t i = 0; i < total; ++i) {
+        TTallyRecord* r = Records[i];
+        if (Written(r)) {
+            const size_t mapAt = w.pos;
+            if (w.pos + nf > w.b.size()) w.b.resize(w.pos + nf);
+            std::memset(w.b.data() + mapAt, 0, nf);
+            w.pos += nf;
+            for (size_t k = 0; k < nf; ++k) {
+                const TTallyField& f = Fields[k];
+                const uint8_t* bytes = nullptr;
+                const size_t n = StoredValue(r->Data + f.Offset, f, bytes);
+                if (n == 0) continue;
+                if (IsHeapKind(f.FieldType)) {
+                    w.b[mapAt + k] = 4;
+                    w.Put<int32_t>(int32_t(n));
+                } else {
+                    w.b[mapAt + k] = uint8_t(n);
+                }
+                w.Put(bytes, n);
+            }
+            r->StoredSize = uint32_t(w.pos - mapAt);
+            ++written;
+        }
+        if (OnProgress) {
+            int percent = int((int64_t(i + 1) * 200 + int64_t(total)) / (2 * int64_t(total)));
+            // Round half to even: an exact half that landed on an odd number goes back down.
+            if ((int64_t(i + 1) * 200) % (2 * int64_t(total)) == int64_t(total) && (percent & 1)) --percent;
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                OnProgress(percent);
+            }
+        }
+    }
+
+    const size_t imageLength = w.pos - start;
+    w.PutAt<int32_t>(start + 5, written);
+    w.PutAt<uint32_t>(start, uint32_t(imageLength));
+    stream.Position = w.pos;
+    return imageLength;
+}
+
+bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions, bool caseInsensitive,
+                              const std::string& indexFieldNames, std::string& reason) {
+    reason.clear();
+    if (!Password.empty()) {
+        reason = msg::ProtectedSaveUnsupported;
+        return false;
+    }
+    if (saveOptions & savAutoBackup) {
+        std::error_code ec;
+        if (std::filesystem::exists(fileName, ec)) {
+            std::string backup = BackupName(fileName);
+            std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            if (ec) {
+                reason = FormatMsg(msg::CannotBackupFile, {backup, ec.message()});
+                return false;
+            }
+        }
+    }
+    if ((saveOptions & savSortOnIndex) && !indexFieldNames.empty()) {
+        std::vector<const TTallyField*> keys;
+        size_t pos = 0;
+        while (pos <= indexFieldNames.size()) {
+            size_t semi = std::min(indexFieldNames.find(';', pos), indexFieldNames.size());
+            std::string_view name(indexFieldNames.data() + pos, semi - pos);
+            pos = semi + 1;
+            if (name.empty()) continue;
+            int idx = FindField(name);
+            if (idx < 0) {
+                reason = Fmt(msg::FieldNotFound, name);
+                return false;
+            }
+            keys.push_back(&Fields[size_t(idx)]);
+        }
+        std::stable_sort(Records.begin(), Records.end(), [&](const TTallyRecord* a, const TTallyRecord* b) {
+            for (const TTallyField* f : keys) {
+                int c = CompareValues(a->Data + f->Offset, b->Data + f->Offset, *f, caseInsensitive);
+                if (c != 0) return c < 0;
+            }
+            return false;
+        });
+    }
+    if (BuildDescription().size() > 99999) {
+        reason = msg::DescriptionTooLong;
+        return false;
+    }
+    TTallyStream stream;
+    size_t length = SaveToStream(stream);
+    return WriteFileAtomically(fileName, stream.Bytes.data(), length, reason);
+}
+
+} // namespace tally
