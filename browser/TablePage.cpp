@@ -1,0 +1,133 @@
+#include "TablePage.h"
+
+#include "ErrorHandler.h"
+#include "GridModel.h"
+#include "RollUpPanel.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tellary {
+namespace {
+
+struct TFlagGuard {
+    explicit TFlagGuard(bool& f) : flag(f), old(f) { flag = true; }
+    ~TFlagGuard() { flag = old; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+    bool& flag;
+    bool old;
+};
+
+} // namespace
+
+TTablePage::TTablePage(const TTableSpec& spec, QWidget* parent)
+    : QWidget(parent), spec_(spec), table_("TallyTable" + std::to_string(spec.Table)), source_(&table_) {
+    table_.SetTableName(std::string(spec.FileName));
+    table_.SetLoadMode(tally::lmFile);
+    table_.SetReadOnly(true);
+
+    model_ = new TTallyGridModel(spec.Columns, this);
+    model_->SetDataset(&table_);
+
+    grid_ = new QTableView(this);
+    grid_->setObjectName(QStringLiteral("TeDBGrid%1").arg(spec.Table));
+    grid_->setModel(model_);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(spec.RowSelect ? QAbstractItemView::SelectRows
+                                               : QAbstractItemView::SelectItems);
+    grid_->setSelectionMode(spec.MultiSelect ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
+    grid_->setShowGrid(true);
+    grid_->setWordWrap(false);
+    grid_->setSortingEnabled(false); // the order is the table's own (title clicks sort the table)
+    grid_->setCornerButtonEnabled(false);
+
+    // Every row has the same height, so a view of a million records costs what one of a hundred does.
+    QHeaderView* rows = grid_->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    rows->setMinimumSectionSize(1);
+    rows->hide();
+
+    QHeaderView* titles = grid_->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setSectionsMovable(false);
+    titles->setHighlightSections(false);
+    titles->setSectionsClickable(spec.Sortable);
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    titles->setTextElideMode(Qt::ElideRight);
+    titles->setStretchLastSection(false);
+    titles->setMinimumSectionSize(8);
+    for (size_t i = 0; i < spec.Columns.size(); ++i)
+        titles->resizeSection(static_cast<int>(i), spec.Columns[i].Width);
+
+    // The selection stays visible when the grid loses the focus.
+    QPalette pal = grid_->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    grid_->setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(grid_, 1);
+    if (spec.HasSearchPanel()) {
+        panel_ = BuildSearchPanel(spec, this);
+        layout->addWidget(panel_->Panel, 0);
+    }
+    setFocusProxy(grid_);
+
+    source_.OnDataEvent = [this](const tally::TDataChange& c) { DataEvent(c); };
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { CurrentRowChanged(current); });
+}
+
+TTablePage::~TTablePage() {
+    // The grid outlives this object's members (Qt deletes children later): detach it from the table first.
+    source_.OnDataEvent = nullptr;
+    source_.OnDataChange = nullptr;
+    model_->SetDataset(nullptr);
+}
+
+void TTablePage::DataEvent(const tally::TDataChange& change) {
+    switch (change.Event) {
+    case tally::TDataEvent::Opened:
+    case tally::TDataEvent::ViewChanged:
+    case tally::TDataEvent::Closed: {
+        TFlagGuard guard(syncing_);
+        model_->Reset();
+        if (change.Event != tally::TDataEvent::Closed) ShowCurrentRecord(change.Centre);
+        break;
+    }
+    case tally::TDataEvent::Scrolled:
+        if (!syncing_) ShowCurrentRecord(change.Centre);
+        break;
+    }
+}
+
+void TTablePage::ShowCurrentRecord(bool centre) {
+    if (!table_.Active() || table_.RecordCount() == 0) return;
+    const int pos = std::clamp(table_.ViewPosition(), 0, table_.RecordCount() - 1);
+    const QModelIndex current = grid_->currentIndex();
+    const QModelIndex target = model_->index(pos, current.isValid() ? current.column() : 0);
+    TFlagGuard guard(syncing_);
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+    if (selectionFollowsRecord_) {
+        flags = QItemSelectionModel::ClearAndSelect;
+        if (spec_.RowSelect) flags |= QItemSelectionModel::Rows;
+    }
+    grid_->selectionModel()->setCurrentIndex(target, flags);
+    grid_->scrollTo(target, centre ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+}
+
+void TTablePage::CurrentRowChanged(const QModelIndex& current) {
+    if (syncing_ || !current.isValid()) return;
+    Guarded([&] {
+        TFlagGuard guard(syncing_);
+        if (table_.Active() && table_.RecNo() != current.row() + 1) table_.SetRecNo(current.row() + 1);
+    });
+}
+
+} // namespace tellary

@@ -1,0 +1,52 @@
+// One table page of the main window: the table, its data source, its grid and (on seven pages) the
+// search panel docked under the grid. The grid and the table's current record follow each other.
+#pragma once
+#include "Catalogue.h"
+#include "SearchPanel.h"
+#include "TallyTbl.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QTableView;
+
+namespace tellary {
+
+class TTallyGridModel;
+
+class TTablePage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TTablePage(const TTableSpec& spec, QWidget* parent = nullptr);
+    ~TTablePage() override;
+
+    const TTableSpec& Spec() const { return spec_; }
+    tally::TTallyTable& Table() { return table_; }
+    // The data source's OnDataChange is the main window's; OnDataEvent drives the grid.
+    tally::TTallyDataSource& DataSource() { return source_; }
+    QTableView* Grid() const { return grid_; }
+    TTallyGridModel* Model() const { return model_; }
+    // Null on pages without a search panel.
+    TSearchPanel* SearchPanel() { return panel_ ? &*panel_ : nullptr; }
+
+    // Whether a move of the current record made by the program re-selects the grid's current row or cell
+    // (the normal case), or leaves the user's selection alone (while a command walks the selection).
+    void SetSelectionFollowsRecord(bool v) { selectionFollowsRecord_ = v; }
+
+  private:
+    void DataEvent(const tally::TDataChange& change);
+    void CurrentRowChanged(const QModelIndex& current);
+    void ShowCurrentRecord(bool centre);
+
+    const TTableSpec& spec_;
+    tally::TTallyTable table_;
+    tally::TTallyDataSource source_;
+    TTallyGridModel* model_;
+    QTableView* grid_;
+    std::optional<TSearchPanel> panel_;
+    bool syncing_ = false; // a move between grid and table is in progress: do not echo it back
+    bool selectionFollowsRecord_ = true;
+};
+
+} // namespace tellary

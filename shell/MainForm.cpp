@@ -1,0 +1,283 @@
+#include "MainForm.h"
+
+#include "Artwork.h"
+#include "ErrorHandler.h"
+#include "LocaleSettings.h"
+#include "TablePage.h"
+#include "TallyTbl.h"
+#include "Win1252.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+
+namespace tellary {
+namespace {
+
+QString FromEngine(const std::string& text) {
+    return QString::fromStdString(tally::cp1252::ToUtf8(text));
+}
+
+QString Latin(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void DefaultStartError(const QString& text) {
+    // The text pairs LF with CR; a Qt label would break the line twice.
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), shown, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+TMainForm::TMainForm(TOptions options)
+    : programDir_(std::move(options.ProgramDir)), showStartError_(std::move(options.ShowStartError)) {
+    if (programDir_.isEmpty()) programDir_ = QCoreApplication::applicationDirPath();
+    if (!programDir_.endsWith(QLatin1Char('/'))) programDir_ += QLatin1Char('/');
+    if (!showStartError_) showStartError_ = DefaultStartError;
+
+    BuildWindow();
+    FormCreate();
+    // Page changes are handled from here on; start-up ran the handler once itself.
+    connect(pageControl_, &QTabWidget::currentChanged, this,
+            [this] { Guarded([this] { PageControlChange(); }); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildWindow() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Vorn Tellary"));
+    setWindowIcon(AppIcon());
+
+    copySelectedItem_ = new QAction(QStringLiteral("Copy selected"), this);
+    copyWholeRecordItem_ = new QAction(QStringLiteral("Copy whole record"), this);
+    // The copy commands come alive with the copy controller.
+    copySelectedItem_->setEnabled(false);
+    copyWholeRecordItem_->setEnabled(false);
+
+    BuildToolBar();
+
+    pageControl_ = new QTabWidget(this);
+    pageControl_->setObjectName(QStringLiteral("TeSPageControl1"));
+    pageControl_->setDocumentMode(false);
+    pageControl_->setUsesScrollButtons(true);
+    int index = 0;
+    for (const TPageSpec& p : Pages()) {
+        QWidget* page = nullptr;
+        if (p.Table == 0) {
+            notesPage_ = new QWidget(pageControl_); // the notes editor moves in here
+            page = notesPage_;
+        } else {
+            auto* tablePage = new TTablePage(TableSpec(p.Table), pageControl_);
+            const int table = p.Table;
+            tablePage->DataSource().OnDataChange = [this, table] { DataSourceDataChange(table); };
+            QTableView* grid = tablePage->Grid();
+            grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+            grid->addAction(copySelectedItem_);
+            grid->addAction(copyWholeRecordItem_);
+            pagesByTable_[static_cast<size_t>(table)] = tablePage;
+            page = tablePage;
+        }
+        page->setProperty("tag", p.Tag);
+        pageControl_->addTab(page, Latin(p.Caption));
+        tagsByIndex_[static_cast<size_t>(index++)] = p.Tag;
+    }
+    setCentralWidget(pageControl_);
+
+    // Wide enough for every page's tab, where the screen allows.
+    const int width = std::max(1000, pageControl_->tabBar()->sizeHint().width() + 16);
+    resize(width, 640);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        resize(std::min(width, avail.width()), std::min(640, avail.height()));
+        move(avail.center() - rect().center());
+    }
+
+    status_ = std::make_unique<TStatusPanels>(statusBar());
+}
+
+void TMainForm::BuildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Main"));
+    toolBar_->setObjectName(QStringLiteral("TeToolBar1"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(20, 20));
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolBar_->toggleViewAction()->setVisible(false);
+
+    struct Item {
+        TToolButton button;
+        TToolImage image;
+        const char* hint;
+        bool dividerBefore;
+    };
+    static constexpr Item kItems[kToolButtonCount] = {
+        {TToolButton::First, TToolImage::First, "First Record", false},
+        {TToolButton::Prior, TToolImage::Prior, "Previous Record", false},
+        {TToolButton::Next, TToolImage::Next, "Next Record", false},
+        {TToolButton::Last, TToolImage::Last, "Last Record", false},
+        {TToolButton::CopySelected, TToolImage::CopyField, "Copy Selected Field", true},
+        {TToolButton::CopyRecord, TToolImage::CopyRecord, "Copy Whole Selected Record", false},
+        {TToolButton::Options, TToolImage::Options, "Program Options...", true},
+        {TToolButton::About, TToolImage::About, "About...", false},
+        {TToolButton::Exit, TToolImage::Exit, "Exit", true},
+    };
+    for (const Item& item : kItems) {
+        if (item.dividerBefore) toolBar_->addSeparator();
+        QAction* a = toolBar_->addAction(ToolIcon(item.image), QString::fromLatin1(item.hint));
+        a->setToolTip(QString::fromLatin1(item.hint));
+        tools_[static_cast<size_t>(item.button)] = a;
+    }
+    for (TToolButton b : {TToolButton::First, TToolButton::Prior, TToolButton::Next, TToolButton::Last}) {
+        connect(ToolAction(b), &QAction::triggered, this,
+                [this, b] { Guarded([this, b] { NavigateClick(b); }); });
+    }
+    // Copying, the options dialog and the about dialog are wired by their own controllers.
+    for (TToolButton b :
+         {TToolButton::CopySelected, TToolButton::CopyRecord, TToolButton::Options, TToolButton::About})
+        ToolAction(b)->setEnabled(false);
+    connect(ToolAction(TToolButton::Exit), &QAction::triggered, this, &QWidget::close);
+}
+
+void TMainForm::FormCreate() {
+    // 1. Hand cursor: Qt's own pointing-hand cursor is always there; nothing to load.
+    // 2. Notes: loaded here once the notes editor exists.
+    // 3. Settings (main settings, then the per-table roll-up states and column widths): read here.
+    // 4. Window animation: switched here according to the settings.
+
+    // 5. Open the tables one at a time; a failure is collected and opening goes on.
+    const tally::TFormatSettings fs = FormatSettingsFor(QLocale::system());
+    QString failed;
+    for (int table : OpeningOrder()) {
+        tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
+        try {
+            t.SetFormatSettings(fs);
+            t.Open();
+        } catch (...) {
+            failed += QStringLiteral("\n\r") + FromEngine(t.TableName());
+        }
+    }
+
+    // 6. Report the failures once; the program then ends without writing anything.
+    if (!failed.isEmpty()) {
+        startFailed_ = true;
+        setMinimumSize(0, 0);
+        resize(1, 1);
+        showStartError_(QStringLiteral("Can not open these databases:\n\r") + failed +
+                        QStringLiteral("\n\r\n\r") + QStringLiteral("Program terminates."));
+    }
+
+    // 7. Version-check trigger: armed here once the version check exists.
+
+    // 8. Each table's record count at start, by page tag; the Notes page counts 0.
+    for (int tag = 0; tag < kPageCount; ++tag) {
+        const int table = tellary::TableOfTag(tag);
+        recordTotals_[static_cast<size_t>(tag)] =
+            table == 0 ? 0 : pagesByTable_[static_cast<size_t>(table)]->Table().RecordCount();
+    }
+
+    // 9. The status bar and the navigation buttons follow the first page.
+    PageControlChange();
+}
+
+void TMainForm::FormClose() {
+    // 1. Version check: settle the checked date here once the version check exists.
+    // 2. Settings: write the main settings and the per-table keys here.
+    // 3. Notes: save the document here.
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        Guarded([this] { FormClose(); });
+    }
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        // First shown: the main window, not the splash just hidden, is the active one.
+        shown_ = true;
+        raise();
+        activateWindow();
+    }
+}
+
+int TMainForm::ActiveTag() const {
+    const int index = pageControl_->currentIndex();
+    return index < 0 ? 0 : tagsByIndex_[static_cast<size_t>(index)];
+}
+
+void TMainForm::ShowPageOfTag(int tag) {
+    for (int i = 0; i < kPageCount; ++i)
+        if (tagsByIndex_[static_cast<size_t>(i)] == tag) pageControl_->setCurrentIndex(i);
+}
+
+TTablePage* TMainForm::PageOfTag(int tag) const {
+    const int table = tellary::TableOfTag(tag);
+    return table == 0 ? nullptr : pagesByTable_[static_cast<size_t>(table)];
+}
+
+tally::TTallyTable* TMainForm::TableOfTag(int tag) const {
+    TTablePage* page = PageOfTag(tag);
+    return page ? &page->Table() : nullptr;
+}
+
+void TMainForm::DataSourceDataChange(int table) {
+    tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
+    // A table that failed to open has no record number to read (start-up then ends anyway).
+    status_->ShowRecord(t.Active() ? t.RecNo() : 0, t.RecordCount());
+}
+
+void TMainForm::PageControlChange() {
+    const int tag = ActiveTag();
+    if (tag != kNotesTag) status_->SetText(TStatusPanels::kMessage, QString());
+    const bool tablePage = tag != kNotesTag;
+    if (tablePage) DataSourceDataChange(tellary::TableOfTag(tag));
+    for (TToolButton b : {TToolButton::First, TToolButton::Prior, TToolButton::Next, TToolButton::Last})
+        ToolAction(b)->setEnabled(tablePage);
+    if (!tablePage) {
+        // The notes editor takes the focus and writes its caret position into panels 0 and 1 once it exists.
+        notesPage_->setFocus();
+        status_->SetText(2, QString());
+        status_->SetText(TStatusPanels::kMessage,
+                         QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
+        return;
+    }
+    status_->ShowTotal(recordTotals_[static_cast<size_t>(tag)]);
+}
+
+void TMainForm::NavigateClick(TToolButton button) {
+    tally::TTallyTable* t = TableOfTag(ActiveTag());
+    if (!t) return;
+    switch (button) {
+    case TToolButton::First:
+        t->First();
+        break;
+    case TToolButton::Prior:
+        t->Prior();
+        break;
+    case TToolButton::Next:
+        t->Next();
+        break;
+    case TToolButton::Last:
+        t->Last();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tellary

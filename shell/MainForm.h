@@ -1,0 +1,90 @@
+// The main window: toolbar, page control with the twelve pages, status bar; the start-up sequence that
+// opens the tables and the close sequence.
+#pragma once
+#include "Catalogue.h"
+#include "StatusPanels.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QTabWidget;
+class QToolBar;
+
+namespace tally {
+class TTallyTable;
+}
+
+namespace tellary {
+
+class TTablePage;
+
+// The main toolbar's buttons, left to right.
+enum class TToolButton { First, Prior, Next, Last, CopySelected, CopyRecord, Options, About, Exit };
+inline constexpr int kToolButtonCount = 9;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    struct TOptions {
+        QString ProgramDir; // with a trailing separator; empty: the running program's directory
+        // Shows the start-up failure text; empty: a modal error message box.
+        std::function<void(const QString&)> ShowStartError;
+    };
+
+    explicit TMainForm(TOptions options = {});
+    ~TMainForm() override;
+
+    // Some table failed to open: the window must never be shown, and the program ends writing nothing.
+    bool StartFailed() const { return startFailed_; }
+    const std::array<int, kPageCount>& RecordTotals() const { return recordTotals_; }
+    const QString& ProgramDir() const { return programDir_; }
+
+    int ActiveTag() const;
+    void ShowPageOfTag(int tag);
+    TTablePage* PageOfTag(int tag) const; // null for the Notes page
+    tally::TTallyTable* TableOfTag(int tag) const;
+    QTabWidget* PageControl() const { return pageControl_; }
+    QWidget* NotesPage() const { return notesPage_; }
+    TStatusPanels& Status() { return *status_; }
+    QToolBar* MainToolBar() const { return toolBar_; }
+    QAction* ToolAction(TToolButton b) const { return tools_[static_cast<size_t>(b)]; }
+    // The grids' shared context menu items.
+    QAction* CopySelectedItem() const { return copySelectedItem_; }
+    QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
+
+    // Handlers (one routine each for the families of like handlers).
+    void DataSourceDataChange(int table);
+    void PageControlChange();
+    void NavigateClick(TToolButton button);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildWindow();
+    void BuildToolBar();
+    void FormCreate();
+    void FormClose();
+
+    QString programDir_;
+    std::function<void(const QString&)> showStartError_;
+    QTabWidget* pageControl_ = nullptr;
+    QWidget* notesPage_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::array<QAction*, kToolButtonCount> tools_{};
+    QAction* copySelectedItem_ = nullptr;
+    QAction* copyWholeRecordItem_ = nullptr;
+    std::array<TTablePage*, kTableCount + 1> pagesByTable_{}; // index: table number
+    std::array<int, kPageCount> tagsByIndex_{};               // page control index -> tag
+    std::unique_ptr<TStatusPanels> status_;
+    std::array<int, kPageCount> recordTotals_{};
+    bool startFailed_ = false;
+    bool closed_ = false;
+    bool shown_ = false;
+};
+
+} // namespace tellary

@@ -1,0 +1,58 @@
+#include "Tellary.h"
+
+#include "Artwork.h"
+#include "ErrorHandler.h"
+#include "LocaleSettings.h"
+#include "MainForm.h"
+#include "SplashScr.h"
+#include "TallyValues.h"
+#include "TellaryApp.h"
+
+#include <memory>
+
+namespace tellary {
+
+void UseCompactFont() {
+    // The column widths and status panels are laid out for an 8-point dialog font.
+    QFont f = QApplication::font();
+    f.setPointSizeF(8.0);
+    QApplication::setFont(f);
+}
+
+int RunTellary(char* programPath) {
+    // The program reads no command line: Qt is given the program's own name only.
+    int argc = 1;
+    char* argv[] = {programPath, nullptr};
+    TTellaryApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    UseCompactFont();
+
+    // 1. The splash, painted before anything slow happens.
+    TSplash splash;
+    splash.ShowNow();
+
+    // 2. The application and its title.
+    QApplication::setApplicationDisplayName(QStringLiteral("Vorn Tellary"));
+    QApplication::setWindowIcon(AppIcon());
+    tally::SetCollationLocale(FormatSettingsFor(QLocale::system()).CollationLocale);
+
+    // 3. The windows: the main window first (its creation opens the tables), then the dialogs.
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TMainForm>();
+    } catch (const std::exception& e) {
+        splash.hide();
+        ReportError(e);
+        return 1;
+    }
+
+    // 4. The splash goes once the windows exist.
+    splash.hide();
+    if (mainForm->StartFailed()) return 1; // reported already; nothing is shown and nothing written
+
+    // 5. The message loop until the main window closes.
+    mainForm->show();
+    return app.exec();
+}
+
+} // namespace tellary

@@ -1,0 +1,5 @@
+#include "Tellary.h"
+
+int main(int, char** argv) {
+    return tellary::RunTellary(argv[0]);
+}

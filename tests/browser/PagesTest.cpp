@@ -1,0 +1,207 @@
+// The page catalogue, the search panels (labels, limits, lists, menus), the key filters, upper-casing and
+// the status panels' design.
+#include "Catalogue.h"
+#include "KeyFilter.h"
+#include "RollUpPanel.h"
+#include "SearchPanel.h"
+#include "StatusPanels.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tellary;
+
+namespace {
+
+QString Q(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QStringList MenuTexts(QToolButton* b) {
+    QStringList out;
+    for (QAction* a : b->menu()->actions())
+        if (!a->isSeparator()) out << a->text() + (a->isChecked() ? "*" : "");
+    return out;
+}
+
+} // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void pagesTagsAndTables() {
+        QStringList captions;
+        QList<int> tags;
+        for (const TPageSpec& p : Pages()) {
+            captions << Q(p.Caption);
+            tags << p.Tag;
+            QCOMPARE(TableOfTag(p.Tag), p.Table);
+            if (p.Table) {
+                QCOMPARE(TagOfTable(p.Table), p.Tag);
+                QCOMPARE(Q(TableSpec(p.Table).Caption), Q(p.Caption));
+            }
+        }
+        QCOMPARE(captions, (QStringList{"ABA Numbers", "Routing Numbers", "BINs - MasterCard", "BINs - VISA",
+                                        "BINs - AMEX", "US ZiP Codes", "US Busy Phones", "SSN",
+                                        "US Dial Area Codes", "US States", "UK States", "Notes"}));
+        QCOMPARE(tags, (QList<int>{0, 8, 2, 3, 4, 1, 5, 10, 11, 6, 7, 9}));
+        QStringList files;
+        for (int t : OpeningOrder())
+            files << Q(TableSpec(t).FileName);
+        QCOMPARE(files,
+                 (QStringList{"aba.dat", "zips.dat", "mc.dat", "visa.dat", "amex.dat", "phones.dat",
+                              "statesus.dat", "ssn.dat", "dialcode.dat", "statesuk.dat", "routings.dat"}));
+    }
+
+    void keyFilters_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        const int digits = int(TKeyFilter::Digits), phone = int(TKeyFilter::Phone),
+                  none = int(TKeyFilter::None);
+        QTest::newRow("digits") << digits << "a1 b2-(3);x4"
+                                << "1234";
+        QTest::newRow("phone") << phone << "(212) 555-01x9;"
+                               << "(212)555-019";
+        QTest::newRow("any") << none << "ab; 1-"
+                             << "ab; 1-";
+    }
+
+    void keyFilters() {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QLineEdit edit;
+        edit.installEventFilter(new TKeyFilterObject(TKeyFilter(filter), &edit));
+        QTest::keyClicks(&edit, typed);
+        QCOMPARE(edit.text(), kept);
+        // Backspace gets through; control characters other than it do not.
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.text(), kept.left(kept.size() - 1));
+        if (filter != int(TKeyFilter::None)) {
+            edit.setText(QStringLiteral("12"));
+            edit.selectAll();
+            QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier); // cut: a control character
+            QCOMPARE(edit.text(), QStringLiteral("12"));
+            // Text set by the program passes unchecked.
+            edit.setText(QStringLiteral("ab;c"));
+            QCOMPARE(edit.text(), QStringLiteral("ab;c"));
+        }
+    }
+
+    void upperCaseBoxesTypedAndSet() {
+        QLineEdit edit;
+        edit.setValidator(new TUpperCaseValidator(&edit));
+        QSignalSpy changes(&edit, &QLineEdit::textChanged);
+        QTest::keyClicks(&edit, QStringLiteral("bank "));
+        for (QChar c : QStringLiteral("\u00e9\u00fc"))
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(edit.text(), QStringLiteral("BANK \u00c9\u00dc"));
+        QCOMPARE(changes.size(), 7);
+        changes.clear();
+        edit.setText(QStringLiteral("first national"));
+        QCOMPARE(edit.text(), QStringLiteral("FIRST NATIONAL"));
+        // One change notification, already upper-cased (the find and filter handlers run on it).
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.last().at(0).toString(), QStringLiteral("FIRST NATIONAL"));
+        // Characters outside the code page are left to the conversion at the engine's edge.
+        QCOMPARE(TUpperCaseValidator::Upper(QStringLiteral("\u0101b")), QStringLiteral("\u0101B"));
+    }
+
+    void searchPanelsFollowTheCatalogue() {
+        for (int table = 1; table <= kTableCount; ++table) {
+            const TTableSpec& spec = TableSpec(table);
+            if (!spec.HasSearchPanel()) continue;
+            QWidget host;
+            TSearchPanel sp = BuildSearchPanel(spec, &host);
+            QCOMPARE(sp.Panel->Caption(), QStringLiteral("Search Options"));
+            QCOMPARE(sp.Boxes.size(), spec.Criteria.size());
+            for (size_t i = 0; i < spec.Criteria.size(); ++i) {
+                const TCriterionSpec& c = spec.Criteria[i];
+                const int n = static_cast<int>(i);
+                // Each box carries its exact label.
+                QLabel* label = nullptr;
+                for (QLabel* l : sp.Panel->findChildren<QLabel*>())
+                    if (l->buddy() == sp.Boxes[i]) label = l;
+                QVERIFY(label);
+                QCOMPARE(label->text(), Q(c.Label));
+                if (c.Kind == TBoxKind::Edit) {
+                    QLineEdit* e = sp.Edit(n);
+                    QVERIFY(e);
+                    QCOMPARE(e->maxLength(), c.MaxLength);
+                    QCOMPARE(e->validator() != nullptr, c.UpperCase);
+                } else {
+                    QComboBox* l = sp.List(n);
+                    QVERIFY(l);
+                    QVERIFY(!l->isEditable());
+                    QCOMPARE(l->itemText(0), QString());
+                    QCOMPARE(l->count(), static_cast<int>(ListEntries(c.Kind).size()));
+                    QCOMPARE(l->currentIndex(), c.Kind == TBoxKind::StateList ? 0 : -1);
+                    QCOMPARE(sp.BoxText(n), QString());
+                }
+            }
+            QCOMPARE(sp.FindButton->text(), QStringLiteral("Find"));
+            QCOMPARE(sp.FilterButton->text(), QStringLiteral("Filter"));
+            QCOMPARE(sp.FindButton->popupMode(), QToolButton::MenuButtonPopup);
+            QCOMPARE(sp.FilterButton->popupMode(), QToolButton::MenuButtonPopup);
+            QCOMPARE(MenuTexts(sp.FindButton), (QStringList{"Auto Search", "Manual Search*"}));
+            QCOMPARE(MenuTexts(sp.FilterButton),
+                     (QStringList{"Auto Filter", "Manual Filter*", "Clear Filters"}));
+            QVERIFY(!sp.ClearFilters->isCheckable());
+        }
+    }
+
+    void pickListEntries() {
+        const auto states = ListEntries(TBoxKind::StateList);
+        QCOMPARE(states.size(), size_t(66));
+        QCOMPARE(std::count(states.begin(), states.end(), "AE"), 5);
+        QCOMPARE(Q(states[1]), QStringLiteral("AL"));
+        QCOMPARE(Q(states[65]), QStringLiteral("WY"));
+        QCOMPARE(ListEntries(TBoxKind::VisaCardType1).size(), size_t(5));
+        QCOMPARE(ListEntries(TBoxKind::VisaCardType2).size(), size_t(15));
+        QCOMPARE(Q(ListEntries(TBoxKind::VisaCardType2)[3]), QStringLiteral("CORPORATE_T&E"));
+        QCOMPARE(ListEntries(TBoxKind::AmexCardType).size(), size_t(9));
+        QCOMPARE(Q(ListEntries(TBoxKind::AmexCardType).back()), QStringLiteral("AMEX_SMALL_CORPORATE_CARD"));
+    }
+
+    void panelRollsUp() {
+        QWidget host;
+        TSearchPanel sp = BuildSearchPanel(TableSpec(1), &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QSignalSpy spy(sp.Panel, &TRollUpPanel::RolledUpChanged);
+        QVERIFY(sp.Panel->Content()->isVisible());
+        QTest::mouseClick(sp.Panel->RollButton(), Qt::LeftButton);
+        QVERIFY(sp.Panel->RolledUp());
+        QVERIFY(!sp.Panel->Content()->isVisible());
+        sp.Panel->SetRolledUp(false);
+        QVERIFY(sp.Panel->Content()->isVisible());
+        QCOMPARE(spy.size(), 2);
+    }
+
+    void statusPanelsDesign() {
+        QStatusBar bar;
+        TStatusPanels panels(&bar);
+        const QStringList texts = {"RecNo", "RecsFound", "TotalRecs", ""};
+        const int widths[] = {125, 125, 125, 300};
+        for (int i = 0; i < TStatusPanels::kCount; ++i) {
+            QCOMPARE(panels.Text(i), texts[i]);
+            QCOMPARE(panels.Panel(i)->width(), widths[i]);
+            QCOMPARE(panels.Panel(i)->alignment() & Qt::AlignHorizontal_Mask,
+                     i == 3 ? Qt::AlignLeft : Qt::AlignHCenter);
+        }
+        panels.ShowRecord(12, 1000000);
+        panels.ShowTotal(42745);
+        QCOMPARE(panels.Text(0), QStringLiteral("Record Number: 12"));
+        QCOMPARE(panels.Text(1), QStringLiteral("Records Found: 1000000"));
+        QCOMPARE(panels.Text(2), QStringLiteral("Total Records: 42745"));
+    }
+};
+
+QTEST_MAIN(PagesTest)
+#include "PagesTest.moc"
