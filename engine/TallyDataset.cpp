@@ -15,44 +15,59 @@ namespace tally {
 
 TFieldType PlatformFieldType(TTallyFieldType t) {
     switch (t) {
-    case vftSmallInt: return ftSmallint;
-    case vftInteger: return ftInteger;
-    case vftLargeInt: return ftLargeint;
-    case vftBoolean: return ftBoolean;
-    case vftFloat: return ftFloat;
-    case vftCurrency: return ftCurrency;
-    case vftDate: return ftDate;
-    case vftTime: return ftTime;
-    case vftDateTime: return ftDateTime;
-    case vftAutoInc: return ftAutoInc;
+    case vftSmallInt:
+        return ftSmallint;
+    case vftInteger:
+        return ftInteger;
+    case vftLargeInt:
+        return ftLargeint;
+    case vftBoolean:
+        return ftBoolean;
+    case vftFloat:
+        return ftFloat;
+    case vftCurrency:
+        return ftCurrency;
+    case vftDate:
+        return ftDate;
+    case vftTime:
+        return ftTime;
+    case vftDateTime:
+        return ftDateTime;
+    case vftAutoInc:
+        return ftAutoInc;
     case vftShortString:
-    case vftString: return ftString;
-    case vftBlob: return ftBlob;
-    case vftMemo: return ftMemo;
-    case vftFmtMemo: return ftFmtMemo;
-    case vftGraphic: return ftGraphic;
-    default: return ftUnknown;
+    case vftString:
+        return ftString;
+    case vftBlob:
+        return ftBlob;
+    case vftMemo:
+        return ftMemo;
+    case vftFmtMemo:
+        return ftFmtMemo;
+    case vftGraphic:
+        return ftGraphic;
+    default:
+        return ftUnknown;
     }
 }
 
 namespace {
-// The general float form of a field's AsString: up to 15 significant digits.
-std::string FormatFloatGeneral(double v, char decimalSeparator) {
+// printf-formatted float text with the locale's decimal separator.
+std::string FormatWithSeparator(const char* format, double v, char decimalSeparator) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::snprintf(buf, sizeof buf, format, v);
     std::string s(buf);
     for (char& c : s)
         if (c == '.') c = decimalSeparator;
     return s;
 }
+// The general float form of a field's AsString: up to 15 significant digits.
+std::string FormatFloatGeneral(double v, char sep) {
+    return FormatWithSeparator("%.15g", v, sep);
+}
 // Currency display: two decimals.
-std::string FormatCurrency(double v, char decimalSeparator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    std::string s(buf);
-    for (char& c : s)
-        if (c == '.') c = decimalSeparator;
-    return s;
+std::string FormatCurrency(double v, char sep) {
+    return FormatWithSeparator("%.2f", v, sep);
 }
 } // namespace
 
@@ -70,8 +85,12 @@ std::string VariantAsText(const TVariant& v) {
 
 // ---------------------------------------------------------------- data sources
 
-TTallyDataSource::TTallyDataSource(TTallyDataset* ds) { SetDataSet(ds); }
-TTallyDataSource::~TTallyDataSource() { SetDataSet(nullptr); }
+TTallyDataSource::TTallyDataSource(TTallyDataset* ds) {
+    SetDataSet(ds);
+}
+TTallyDataSource::~TTallyDataSource() {
+    SetDataSet(nullptr);
+}
 
 void TTallyDataSource::SetDataSet(TTallyDataset* ds) {
     if (ds_ == ds) return;
@@ -111,21 +130,27 @@ void TTallyDataset::EnableControls() {
 TTallyDataset::TTallyDataset(std::string name) : name_(std::move(name)) {}
 
 TTallyDataset::~TTallyDataset() {
-    for (auto* s : sources_) s->ds_ = nullptr;
+    for (auto* s : sources_)
+        s->ds_ = nullptr;
     sources_.clear();
     ReleaseKeys();
 }
 
-std::string TTallyDataset::Version() const { return std::string(msg::VersionPrefix) + msg::EngineVersion; }
+std::string TTallyDataset::Version() const {
+    return std::string(msg::VersionPrefix) + msg::EngineVersion;
+}
 
-void TTallyDataset::Raise(std::string_view text) const { throw ETallyError::Make(name_, text); }
+void TTallyDataset::Raise(std::string_view text) const {
+    throw ETallyError::Make(name_, text);
+}
 
 void TTallyDataset::CheckActive() const {
     if (!Active()) Raise(msg::DatasetClosed);
 }
 
 void TTallyDataset::ReleaseKeys() {
-    for (auto& k : keys_) ClearKeyRecord(k);
+    for (auto& k : keys_)
+        ClearKeyRecord(k);
     keys_.clear();
 }
 
@@ -150,7 +175,7 @@ void TTallyDataset::Open() {
             keys_[i].Number = i;
             keys_[i].Record.assign(store_->RecordSize, 0);
         }
-        state_ = dsBrowse;  // key preparation and the first rebuild run on an open dataset
+        state_ = dsBrowse; // key preparation and the first rebuild run on an open dataset
         PrepareKey(0, nullptr);
         PrepareKey(2, nullptr);
         PrepareKey(3, nullptr);
@@ -173,8 +198,12 @@ void TTallyDataset::Open() {
     Notify(TDataEvent::Opened);
 }
 
-void TTallyDataset::Close() { CloseInternal(false); }
-void TTallyDataset::ForceClose() { CloseInternal(true); }
+void TTallyDataset::Close() {
+    CloseInternal(false);
+}
+void TTallyDataset::ForceClose() {
+    CloseInternal(true);
+}
 
 void TTallyDataset::CloseInternal(bool force) {
     if (!Active()) return;
@@ -191,17 +220,21 @@ void TTallyDataset::CloseInternal(bool force) {
 }
 
 void TTallyDataset::LoadStore(TTallyStream& stream, bool rewind) {
-    if (!store_ || store_.use_count() > 1) store_ = std::make_shared<TTallyCursor>();
-    else store_->Clear();
+    if (!store_ || store_.use_count() > 1)
+        store_ = std::make_shared<TTallyCursor>();
+    else
+        store_->Clear();
     TTallyCursor& st = *store_;
     st.Password = StorePassword();
     st.OnDestroyRecordData = [this](void* p) {
         if (OnDestroyRecordData) OnDestroyRecordData(*this, p);
     };
-    if (OnCallback) st.OnProgress = [this](int percent) {
-        if (OnCallback) OnCallback(*this, percent);
-    };
-    else st.OnProgress = nullptr;
+    if (OnCallback)
+        st.OnProgress = [this](int percent) {
+            if (OnCallback) OnCallback(*this, percent);
+        };
+    else
+        st.OnProgress = nullptr;
     st.PartialOpen = partialOpen_;
     view_.clear();
     if (rewind) stream.Position = 0;
@@ -229,9 +262,9 @@ void TTallyDataset::CreateFields() {
 TTallyDataField* TTallyDataset::FindField(std::string_view name) const {
     for (const auto& f : fields_) {
         const std::string& n = f->FieldName();
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                return cp1252::Upper(static_cast<unsigned char>(a)) == cp1252::Upper(static_cast<unsigned char>(b));
+        if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return cp1252::Upper(static_cast<unsigned char>(a)) ==
+                       cp1252::Upper(static_cast<unsigned char>(b));
             }))
             return f.get();
     }
@@ -324,9 +357,11 @@ int TTallyDataset::ViewIndexOf(const TTallyRecord* rec) const {
     if (!viewIndexValid_) {
         // Built on first use after each rebuild, so repeated bookmark moves cost O(1) each.
         uint32_t maxSeq = 0;
-        for (const auto* r : view_) maxSeq = std::max(maxSeq, r->Seq);
+        for (const auto* r : view_)
+            maxSeq = std::max(maxSeq, r->Seq);
         viewIndex_.assign(static_cast<size_t>(maxSeq) + 1, -1);
-        for (size_t i = 0; i < view_.size(); ++i) viewIndex_[view_[i]->Seq] = static_cast<int>(i);
+        for (size_t i = 0; i < view_.size(); ++i)
+            viewIndex_[view_[i]->Seq] = static_cast<int>(i);
         viewIndexValid_ = true;
     }
     if (rec->Seq >= viewIndex_.size()) return -1;
@@ -342,7 +377,9 @@ void TTallyDataset::GotoBookmark(TBookmark b) {
     bof_ = eof_ = false;
 }
 
-bool TTallyDataset::BookmarkValid(TBookmark b) const { return Active() && ViewIndexOf(b) >= 0; }
+bool TTallyDataset::BookmarkValid(TBookmark b) const {
+    return Active() && ViewIndexOf(b) >= 0;
+}
 
 int TTallyDataset::CompareBookmarks(TBookmark a, TBookmark b) {
     if (!a && !b) return 0;
@@ -364,7 +401,8 @@ const uint8_t* TTallyDataset::ActiveSlot() const {
 std::string TTallyDataset::DisplayTextAt(int viewIndex, int fieldIndex) const {
     if (viewIndex < 0 || viewIndex >= static_cast<int>(view_.size())) return {};
     if (fieldIndex < 0 || fieldIndex >= static_cast<int>(fields_.size())) return {};
-    return fields_[static_cast<size_t>(fieldIndex)]->TextOf(view_[static_cast<size_t>(viewIndex)]->Data, true);
+    return fields_[static_cast<size_t>(fieldIndex)]->TextOf(view_[static_cast<size_t>(viewIndex)]->Data,
+                                                            true);
 }
 
 // ---------------------------------------------------------------- refusals
@@ -388,14 +426,20 @@ void TTallyDataset::Insert() {
     CheckBeforeInsert();
     Raise(msg::EditingUnavailable);
 }
-void TTallyDataset::Append() { Insert(); }
+void TTallyDataset::Append() {
+    Insert();
+}
 void TTallyDataset::Delete() {
     CheckActive();
     if (readOnly_) Raise(msg::ReadOnlyDelete);
     Raise(msg::EditingUnavailable);
 }
-void TTallyDataset::Post() { CheckActive(); }
-void TTallyDataset::Cancel() { CheckActive(); }
+void TTallyDataset::Post() {
+    CheckActive();
+}
+void TTallyDataset::Cancel() {
+    CheckActive();
+}
 
 // ---------------------------------------------------------------- field objects
 
@@ -403,7 +447,9 @@ TTallyDataField::TTallyDataField(TTallyDataset& ds, int index, const TTallyField
     : ds_(ds), index_(index), name_(desc.Name), type_(PlatformFieldType(desc.FieldType)),
       size_(static_cast<int>(desc.Length)) {}
 
-const TTallyField& TTallyDataField::Desc() const { return ds_.store_->Fields[static_cast<size_t>(index_)]; }
+const TTallyField& TTallyDataField::Desc() const {
+    return ds_.store_->Fields[static_cast<size_t>(index_)];
+}
 
 const uint8_t* TTallyDataField::Slot() const {
     // Without records (and outside filtering) there is no value to read.
@@ -419,15 +465,18 @@ bool TTallyDataField::IsNullIn(const uint8_t* slot) const {
     case vftBlob:
     case vftMemo:
     case vftFmtMemo:
-    case vftGraphic: return SlotText(v) == nullptr || SlotBlobLength(v) == 0;
-    case vftString: return SlotText(v) == nullptr;
+    case vftGraphic:
+        return SlotText(v) == nullptr || SlotBlobLength(v) == 0;
+    case vftString:
+        return SlotText(v) == nullptr;
     case vftSmallInt:
     case vftInteger:
     case vftBoolean:
     case vftFloat:
     case vftCurrency:
     case vftTime:
-    case vftAutoInc: return false;
+    case vftAutoInc:
+        return false;
     default:
         for (uint32_t i = 0; i < d.Size; ++i)
             if (v[i]) return false;
@@ -435,7 +484,9 @@ bool TTallyDataField::IsNullIn(const uint8_t* slot) const {
     }
 }
 
-bool TTallyDataField::IsNull() const { return IsNullIn(Slot()); }
+bool TTallyDataField::IsNull() const {
+    return IsNullIn(Slot());
+}
 
 std::string TTallyDataField::TextOf(const uint8_t* slot, bool display) const {
     if (IsNullIn(slot)) return {};
@@ -443,28 +494,38 @@ std::string TTallyDataField::TextOf(const uint8_t* slot, bool display) const {
     const uint8_t* v = slot + d.Offset;
     const TFormatSettings& fs = ds_.fs_;
     switch (d.FieldType) {
-    case vftBoolean: return ReadAt<int16_t>(v) != 0 ? "True" : "False";
+    case vftBoolean:
+        return ReadAt<int16_t>(v) != 0 ? "True" : "False";
     case vftFloat:
         if (display && !DisplayFormat.empty()) return FormatFloat6(ReadAt<double>(v), fs.DecimalSeparator);
         return FormatFloatGeneral(ReadAt<double>(v), fs.DecimalSeparator);
     case vftCurrency:
         if (display) return FormatCurrency(ReadAt<double>(v), fs.DecimalSeparator);
         return FormatFloatGeneral(ReadAt<double>(v), fs.DecimalSeparator);
-    case vftBlob: return display ? "(BLOB)" : std::string(SlotText(v), SlotBlobLength(v));
-    case vftGraphic: return display ? "(GRAPHIC)" : std::string(SlotText(v), SlotBlobLength(v));
-    case vftMemo: return display ? "(MEMO)" : std::string(SlotText(v), SlotBlobLength(v));
-    case vftFmtMemo: return display ? "(FMTMEMO)" : std::string(SlotText(v), SlotBlobLength(v));
+    case vftBlob:
+        return display ? "(BLOB)" : std::string(SlotText(v), SlotBlobLength(v));
+    case vftGraphic:
+        return display ? "(GRAPHIC)" : std::string(SlotText(v), SlotBlobLength(v));
+    case vftMemo:
+        return display ? "(MEMO)" : std::string(SlotText(v), SlotBlobLength(v));
+    case vftFmtMemo:
+        return display ? "(FMTMEMO)" : std::string(SlotText(v), SlotBlobLength(v));
     case vftDateTime: {
         double t = ReadAt<double>(v);
         if (!(t >= 86400000.0)) return {};
         return ValueAsText(slot, d, fs);
     }
-    default: return ValueAsText(slot, d, fs);
+    default:
+        return ValueAsText(slot, d, fs);
     }
 }
 
-std::string TTallyDataField::AsString() const { return TextOf(Slot(), false); }
-std::string TTallyDataField::DisplayText() const { return TextOf(Slot(), true); }
+std::string TTallyDataField::AsString() const {
+    return TextOf(Slot(), false);
+}
+std::string TTallyDataField::DisplayText() const {
+    return TextOf(Slot(), true);
+}
 
 int64_t TTallyDataField::AsInteger() const {
     const uint8_t* s = Slot();
@@ -472,17 +533,23 @@ int64_t TTallyDataField::AsInteger() const {
     const TTallyField& d = Desc();
     const uint8_t* v = s + d.Offset;
     switch (d.FieldType) {
-    case vftSmallInt: return ReadAt<int16_t>(v);
-    case vftBoolean: return ReadAt<int16_t>(v) != 0 ? 1 : 0;
+    case vftSmallInt:
+        return ReadAt<int16_t>(v);
+    case vftBoolean:
+        return ReadAt<int16_t>(v) != 0 ? 1 : 0;
     case vftInteger:
     case vftAutoInc:
     case vftDate:
-    case vftTime: return ReadAt<int32_t>(v);
-    case vftLargeInt: return ReadAt<int64_t>(v);
+    case vftTime:
+        return ReadAt<int32_t>(v);
+    case vftLargeInt:
+        return ReadAt<int64_t>(v);
     case vftFloat:
     case vftCurrency:
-    case vftDateTime: return static_cast<int64_t>(ReadAt<double>(v));
-    default: return std::strtoll(AsString().c_str(), nullptr, 10);
+    case vftDateTime:
+        return static_cast<int64_t>(ReadAt<double>(v));
+    default:
+        return std::strtoll(AsString().c_str(), nullptr, 10);
     }
 }
 
@@ -494,27 +561,36 @@ double TTallyDataField::AsFloat() const {
     switch (d.FieldType) {
     case vftFloat:
     case vftCurrency:
-    case vftDateTime: return ReadAt<double>(v);
+    case vftDateTime:
+        return ReadAt<double>(v);
     case vftShortString:
-    case vftString: return std::strtod(AsString().c_str(), nullptr);
-    default: return static_cast<double>(AsInteger());
+    case vftString:
+        return std::strtod(AsString().c_str(), nullptr);
+    default:
+        return static_cast<double>(AsInteger());
     }
 }
 
-bool TTallyDataField::AsBoolean() const { return AsInteger() != 0; }
+bool TTallyDataField::AsBoolean() const {
+    return AsInteger() != 0;
+}
 
 TVariant TTallyDataField::AsVariant() const {
     const uint8_t* s = Slot();
     if (IsNullIn(s)) return TNull{};
     switch (Desc().FieldType) {
-    case vftBoolean: return AsBoolean();
+    case vftBoolean:
+        return AsBoolean();
     case vftSmallInt:
     case vftInteger:
     case vftAutoInc:
-    case vftLargeInt: return AsInteger();
+    case vftLargeInt:
+        return AsInteger();
     case vftFloat:
-    case vftCurrency: return AsFloat();
-    default: return AsString();
+    case vftCurrency:
+        return AsFloat();
+    default:
+        return AsString();
     }
 }
 
@@ -522,7 +598,8 @@ void TTallyDataField::SetAsString(std::string_view) {
     if (ds_.state_ != dsEdit && ds_.state_ != dsInsert && ds_.state_ != dsSetKey && ds_.state_ != dsFilter &&
         ds_.state_ != dsCalcFields && ds_.state_ != dsNewValue)
         ds_.Raise(msg::NotEditing);
-    if (ReadOnly && ds_.state_ != dsSetKey && ds_.state_ != dsFilter) ds_.Raise(Fmt(msg::FieldReadOnly, name_));
+    if (ReadOnly && ds_.state_ != dsSetKey && ds_.state_ != dsFilter)
+        ds_.Raise(Fmt(msg::FieldReadOnly, name_));
     ds_.Raise(msg::EditingUnavailable);
 }
 
@@ -531,7 +608,9 @@ void TTallyDataField::SetAsString(std::string_view) {
 TTallyTable::TTallyTable(std::string name) : TTallyDataset(std::move(name)) {}
 
 // Clones keep a shared store alive through their own reference, so closing here is always safe.
-TTallyTable::~TTallyTable() { ForceClose(); }
+TTallyTable::~TTallyTable() {
+    ForceClose();
+}
 
 void TTallyTable::SetTableName(const std::string& n) {
     Close();

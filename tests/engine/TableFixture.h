@@ -4,11 +4,21 @@
 #include "TallyTbl.h"
 #include "TallyValues.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tally::test {
+
+// A field definition by name, type character and (for 's') declared length.
+inline TTallyFieldDef Def(std::string name, char type, uint32_t length = 100) {
+    TTallyFieldDef d;
+    d.Name = std::move(name);
+    d.TypeChar = type;
+    d.Length = length;
+    return d;
+}
 
 // Fields and rows as text; text kinds are stored as they stand, other kinds through ParseValue.
 inline TTallyStream MakeImage(const std::vector<TTallyFieldDef>& defs,
@@ -52,8 +62,19 @@ struct OpenTable {
 inline std::vector<std::string> Column(TTallyDataset& ds, const std::string& field) {
     std::vector<std::string> out;
     const int idx = ds.FieldByName(field).Index();
-    for (int i = 0; i < ds.RecordCount(); ++i) out.push_back(ds.DisplayTextAt(i, idx));
+    for (int i = 0; i < ds.RecordCount(); ++i)
+        out.push_back(ds.DisplayTextAt(i, idx));
     return out;
+}
+
+// The message of the exception `f` raises, or "(no error)".
+inline std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 } // namespace tally::test

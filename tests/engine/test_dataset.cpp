@@ -10,28 +10,21 @@
 
 using namespace tally;
 using tally::test::Column;
+using tally::test::Def;
+using tally::test::ErrorOf;
 using tally::test::OpenTable;
 
 namespace {
 
 const std::vector<TTallyFieldDef> kBankDefs = {
-    {"ABANumber", '9'}, {"BankName", 's', 100}, {"BankState", '2'}, {"Staff", 'i'}, {"Rate", 'f'},
-    {"Opened", 'd'},    {"Flag", 'b'},          {"Big", 'e'},
+    Def("ABANumber", '9'), Def("BankName", 's', 100), Def("BankState", '2'), Def("Staff", 'i'),
+    Def("Rate", 'f'),      Def("Opened", 'd'),        Def("Flag", 'b'),      Def("Big", 'e'),
 };
 const std::vector<std::vector<std::string>> kBankRows = {
     {"021000021", "FIRST BANK", "NY", "10", "2.5", "2001-02-03", "true", "5"},
     {"011000015", "Second Bank", "MA", "0", "3", "", "false", "0"},
     {"121000248", "", "", "-7", "1234567.1234567", "", "", ""},
 };
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 
@@ -76,7 +69,7 @@ TEST(Dataset, LoadModeErrors) {
 
 TEST(Dataset, ClearModeBuildsAnEmptyTableAndCloneSharesTheStore) {
     TTallyTable t("T");
-    t.FieldDefs() = {{"Name", 's', 40}, {"Code", '5'}};
+    t.FieldDefs() = {Def("Name", 's', 40), Def("Code", '5')};
     t.Open();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(t.Fields().size(), 2u);
@@ -90,7 +83,8 @@ TEST(Dataset, ClearModeBuildsAnEmptyTableAndCloneSharesTheStore) {
     clone.Open();
     EXPECT_EQ(clone.RecordCount(), 3);
     EXPECT_EQ(clone.Store(), src->Store());
-    EXPECT_EQ(ErrorOf([&] { src->Close(); }), "TallyTable1: Cloned tables are not closed before source dataset is closed!");
+    EXPECT_EQ(ErrorOf([&] { src->Close(); }),
+              "TallyTable1: Cloned tables are not closed before source dataset is closed!");
     clone.Close();
     src->Close();
     EXPECT_FALSE(src->Active());
@@ -129,7 +123,8 @@ TEST(Dataset, EmptyTableReadsNullEverywhere) {
     EXPECT_EQ(t->RecNo(), 0);
     EXPECT_TRUE(t->Bof());
     EXPECT_TRUE(t->Eof());
-    for (const auto& f : t->Fields()) EXPECT_TRUE(f->IsNull()) << f->FieldName();
+    for (const auto& f : t->Fields())
+        EXPECT_TRUE(f->IsNull()) << f->FieldName();
     t->Next();
     t->Last();
     EXPECT_EQ(t->RecNo(), 0);
@@ -138,7 +133,7 @@ TEST(Dataset, EmptyTableReadsNullEverywhere) {
 TEST(Dataset, NavigationAndRecNo) {
     OpenTable t(kBankDefs, kBankRows);
     auto& ds = *t;
-    EXPECT_EQ(ds.RecordCount(), 0);  // closed: no error, no records
+    EXPECT_EQ(ds.RecordCount(), 0); // closed: no error, no records
     EXPECT_THROW(ds.RecNo(), ETallyError);
     ds.Open();
     EXPECT_EQ(ds.RecNo(), 1);
@@ -173,9 +168,10 @@ TEST(Dataset, ScrollEventsAndDataSourceNotifications) {
     t->AfterScroll = [&](TTallyDataset&) { ++after; };
     t->Open();
     t->Next();
-    t->SetRecNo(2);  // same record: nothing happens
+    t->SetRecNo(2); // same record: nothing happens
     t->Close();
-    EXPECT_EQ(events, (std::vector<TDataEvent>{TDataEvent::Opened, TDataEvent::Scrolled, TDataEvent::Closed}));
+    EXPECT_EQ(events,
+              (std::vector<TDataEvent>{TDataEvent::Opened, TDataEvent::Scrolled, TDataEvent::Closed}));
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
@@ -199,7 +195,7 @@ TEST(Dataset, BookmarksSurviveAFilterAndCompareByIdentity) {
     ds.SetFiltered(true);
     EXPECT_EQ(ds.RecordCount(), 1);
     EXPECT_FALSE(ds.BookmarkValid(third));
-    ds.GotoBookmark(third);  // filtered out: the position stays
+    ds.GotoBookmark(third); // filtered out: the position stays
     EXPECT_EQ(ds.FieldByName("BankState").AsString(), "MA");
     ds.SetFiltered(false);
     ds.GotoBookmark(third);

@@ -8,13 +8,15 @@
 
 using namespace tally;
 using tally::test::Column;
+using tally::test::Def;
+using tally::test::ErrorOf;
 using tally::test::OpenTable;
 
 namespace {
 
 const std::vector<TTallyFieldDef> kDefs = {
-    {"ABANumber", '9'}, {"BankName", 's', 60}, {"BankCity", 'L'}, {"BankState", '2'}, {"Staff", 'i'},
-    {"Rate", 'f'},      {"Member", 'b'},
+    Def("ABANumber", '9'), Def("BankName", 's', 60), Def("BankCity", 'L'), Def("BankState", '2'),
+    Def("Staff", 'i'),     Def("Rate", 'f'),         Def("Member", 'b'),
 };
 const std::vector<std::vector<std::string>> kRows = {
     {"021000021", "FIRST NATIONAL", "NEW YORK", "NY", "120", "1.5", "true"},
@@ -25,15 +27,6 @@ const std::vector<std::vector<std::string>> kRows = {
     {"031000053", "O'Brien Savings", "PHILADELPHIA", "PA", "0", "3", "false"},
     {"", "", "", "", "", "", ""},
 };
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 struct Query : ::testing::Test {
     OpenTable t{kDefs, kRows};
@@ -48,7 +41,7 @@ TEST_F(Query, FindByFieldsExactWholeValuesWithoutWrapAround) {
     EXPECT_EQ(t->RecNo(), 1);
     EXPECT_TRUE(t->FindByFields("ABANumber", "021000021", false));
     EXPECT_EQ(t->RecNo(), 5);
-    EXPECT_FALSE(t->FindByFields("ABANumber", "021000021", false));  // no wrap-around
+    EXPECT_FALSE(t->FindByFields("ABANumber", "021000021", false)); // no wrap-around
     EXPECT_EQ(t->RecNo(), 5);
     EXPECT_FALSE(t->FindByFields("ABANumber", "02100002", true));  // never a prefix search
     EXPECT_FALSE(t->FindByFields("BankName", "first bank", true)); // case counts
@@ -80,8 +73,9 @@ TEST_F(Query, BinarySearchAgreesWithLinearOnSortedViews) {
     std::mt19937 rng(7);
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < 500; ++i)
-        rows.push_back({std::to_string(100000000 + static_cast<int>(rng() % 60)), "B" + std::to_string(rng() % 9),
-                        "C", "NY", std::to_string(static_cast<int>(rng() % 40) - 20), "", ""});
+        rows.push_back({std::to_string(100000000 + static_cast<int>(rng() % 60)),
+                        "B" + std::to_string(rng() % 9), "C", "NY",
+                        std::to_string(static_cast<int>(rng() % 40) - 20), "", ""});
     OpenTable big{kDefs, rows};
     big->Open();
     for (unsigned opts : {0u, unsigned(vsoDescendSort)}) {
@@ -95,7 +89,8 @@ TEST_F(Query, BinarySearchAgreesWithLinearOnSortedViews) {
                 big->PrepareKey(1, &first);
                 big->SetKeyValues(1, value);
                 EXPECT_EQ(big->SearchView(0, true), big->SearchView(0, false)) << index << " " << value;
-                EXPECT_EQ(big->SearchView(probe, true), big->SearchView(probe, false)) << index << " " << value;
+                EXPECT_EQ(big->SearchView(probe, true), big->SearchView(probe, false))
+                    << index << " " << value;
             }
         }
     }
@@ -118,16 +113,18 @@ TEST_F(Query, LocateAndLookup) {
     EXPECT_EQ(t->RecNo(), 1);
     EXPECT_FALSE(t->LocateByKey("BankName", TVariant(std::string("first")), 0));
     EXPECT_FALSE(t->LocateByKey("BankName", TVariant(TNull{}), 0));
-    EXPECT_TRUE(t->LocateByKey("BankCity;BankState", std::vector<TVariant>{std::string("ALBANY"), std::string("NY")}, 0));
+    EXPECT_TRUE(t->LocateByKey("BankCity;BankState",
+                               std::vector<TVariant>{std::string("ALBANY"), std::string("NY")}, 0));
     EXPECT_EQ(t->RecNo(), 5);
     t->First();
-    EXPECT_EQ(VariantAsText(t->LookupByKey("ABANumber", {std::string("031000053")}, "BankName")), "O'Brien Savings");
+    EXPECT_EQ(VariantAsText(t->LookupByKey("ABANumber", {std::string("031000053")}, "BankName")),
+              "O'Brien Savings");
     EXPECT_TRUE(std::holds_alternative<TNull>(t->LookupByKey("ABANumber", {std::string("999")}, "BankName")));
     const auto both = t->LookupByKeyValues("ABANumber", {std::string("011000015")}, "BankCity;Staff");
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(VariantAsText(both[0]), "BOSTON");
     EXPECT_EQ(VariantAsText(both[1]), "40");
-    EXPECT_EQ(t->RecNo(), 1);  // lookups never move
+    EXPECT_EQ(t->RecNo(), 1); // lookups never move
 }
 
 TEST_F(Query, FiltersByTheLanguage) {
@@ -147,12 +144,14 @@ TEST_F(Query, FiltersByTheLanguage) {
         {"Member = TRUE", {"021000021", "021000089", "021000021"}},
         {"Member = FALSE", {"011000015", "121000248", "031000053", ""}},
         {"Staff = 120 GROUP BY X", {"021000021"}},
-        {"Staff > 1.5", {"021000021", "011000015", "021000089", "021000021"}},  // 1.5 is no integer: 0
+        {"Staff > 1.5", {"021000021", "011000015", "021000089", "021000021"}}, // 1.5 is no integer: 0
         {"Rate >= 1.5 AND Rate < 3", {"021000021", "011000015", "021000021"}},
         {"ABANumber = 21000021", {}},
         {"A =", {"021000021", "011000015", "021000089", "121000248", "021000021", "031000053", ""}},
-        {"BankCity = 'BankCity'", {"021000021", "011000015", "021000089", "121000248", "021000021", "031000053", ""}},
-        {"BankCity *= 'x'", {"021000021", "011000015", "021000089", "121000248", "021000021", "031000053", ""}},
+        {"BankCity = 'BankCity'",
+         {"021000021", "011000015", "021000089", "121000248", "021000021", "031000053", ""}},
+        {"BankCity *= 'x'",
+         {"021000021", "011000015", "021000089", "121000248", "021000021", "031000053", ""}},
         {"BankName like '*ban?'", {"011000015", "021000089", "121000248"}},
     };
     t->SetFiltered(true);
@@ -186,21 +185,22 @@ TEST_F(Query, FilterErrorsLeaveAUsableDataset) {
     }
     // Names are checked when the filter is used, not when it is set.
     EXPECT_EQ(ErrorOf([&] { t->SetFilter("Nope = 1"); }), "TallyTable1: Field Nope is not found");
-    EXPECT_EQ(ErrorOf([&] { t->SetFilter("BankCity = Staff"); }), "TallyTable1: Types of compared fields are not equal");
+    EXPECT_EQ(ErrorOf([&] { t->SetFilter("BankCity = Staff"); }),
+              "TallyTable1: Types of compared fields are not equal");
     EXPECT_EQ(ErrorOf([&] { t->SetFilter("BankState = Nope"); }), "TallyTable1: Field Nope is not found");
     t->SetFilter("");
     EXPECT_EQ(t->RecordCount(), 7);
 }
 
 TEST_F(Query, FilterKeepsTheCurrentRecordAndFilteredMovesFirst) {
-    t->SetRecNo(3);  // CITIBANK, NY
+    t->SetRecNo(3); // CITIBANK, NY
     t->SetFiltered(true);
-    EXPECT_EQ(t->RecNo(), 1);  // switching Filtered on goes to the first record
+    EXPECT_EQ(t->RecNo(), 1); // switching Filtered on goes to the first record
     t->SetRecNo(3);
     t->SetFilter("BankState = 'NY'");
     EXPECT_EQ(Cur("BankName"), "CITIBANK");
     EXPECT_EQ(t->RecNo(), 2);
-    t->SetFilter("BankState = 'MA'");  // the current record is gone: the first becomes current
+    t->SetFilter("BankState = 'MA'"); // the current record is gone: the first becomes current
     EXPECT_EQ(t->RecNo(), 1);
     EXPECT_EQ(Cur("BankName"), "First Bank");
 }
@@ -212,12 +212,24 @@ TEST_F(Query, SortOrders) {
         std::vector<std::string> names;
     };
     const std::vector<Case> cases = {
-        {"BankName", 0, {"", "CITIBANK", "FIRST NATIONAL", "FIRST NATIONAL", "First Bank", "O'Brien Savings", "alpha bank"}},
-        {"BankName", vsoDescendSort, {"alpha bank", "O'Brien Savings", "First Bank", "FIRST NATIONAL", "FIRST NATIONAL", "CITIBANK", ""}},
-        {"BankName", vsoCaseInsensitive, {"", "alpha bank", "CITIBANK", "First Bank", "FIRST NATIONAL", "FIRST NATIONAL", "O'Brien Savings"}},
-        {"Staff", 0, {"alpha bank", "", "O'Brien Savings", "FIRST NATIONAL", "First Bank", "FIRST NATIONAL", "CITIBANK"}},
-        {"BankState;BankCity", 0, {"", "alpha bank", "First Bank", "FIRST NATIONAL", "FIRST NATIONAL", "CITIBANK", "O'Brien Savings"}},
-        {"BankState;BankCity", vsoDescendSort, {"O'Brien Savings", "FIRST NATIONAL", "CITIBANK", "FIRST NATIONAL", "First Bank", "alpha bank", ""}},
+        {"BankName",
+         0,
+         {"", "CITIBANK", "FIRST NATIONAL", "FIRST NATIONAL", "First Bank", "O'Brien Savings", "alpha bank"}},
+        {"BankName",
+         vsoDescendSort,
+         {"alpha bank", "O'Brien Savings", "First Bank", "FIRST NATIONAL", "FIRST NATIONAL", "CITIBANK", ""}},
+        {"BankName",
+         vsoCaseInsensitive,
+         {"", "alpha bank", "CITIBANK", "First Bank", "FIRST NATIONAL", "FIRST NATIONAL", "O'Brien Savings"}},
+        {"Staff",
+         0,
+         {"alpha bank", "", "O'Brien Savings", "FIRST NATIONAL", "First Bank", "FIRST NATIONAL", "CITIBANK"}},
+        {"BankState;BankCity",
+         0,
+         {"", "alpha bank", "First Bank", "FIRST NATIONAL", "FIRST NATIONAL", "CITIBANK", "O'Brien Savings"}},
+        {"BankState;BankCity",
+         vsoDescendSort,
+         {"O'Brien Savings", "FIRST NATIONAL", "CITIBANK", "FIRST NATIONAL", "First Bank", "alpha bank", ""}},
     };
     for (const auto& c : cases) {
         t->SetIndexFieldNames(c.index);
@@ -235,9 +247,9 @@ TEST_F(Query, SortOrders) {
     }
     t->SetIndexFieldNames("Member");
     t->SetSortOptions(0);
-    EXPECT_EQ(Column(*t, "Member").front(), "True");  // true orders first
+    EXPECT_EQ(Column(*t, "Member").front(), "True"); // true orders first
     t->SetIndexFieldNames("");
-    EXPECT_EQ(Column(*t, "ABANumber").front(), "021000021");  // back to file order
+    EXPECT_EQ(Column(*t, "ABANumber").front(), "021000021"); // back to file order
 }
 
 TEST_F(Query, SortKeepsTheCurrentRecordAndTheFilter) {
@@ -285,7 +297,9 @@ TEST_F(Query, RangesAndFilterSearch) {
 }
 
 TEST_F(Query, OnFilterRecordSeesEachRecord) {
-    t->OnFilterRecord = [](TTallyDataset& ds, bool& accept) { accept = ds.FieldByName("Staff").AsInteger() > 50; };
+    t->OnFilterRecord = [](TTallyDataset& ds, bool& accept) {
+        accept = ds.FieldByName("Staff").AsInteger() > 50;
+    };
     t->SetFiltered(true);
     EXPECT_EQ(Column(*t, "Staff"), (std::vector<std::string>{"120", "900"}));
 }
