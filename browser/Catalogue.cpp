@@ -156,6 +156,19 @@ constexpr TPageSpec kPages[kPageCount] = {
     {"US States", 6, 7},      {"UK States", 7, 8},       {"Notes", kNotesTag, 0},
 };
 
+// Indexed by table number - 1; criterion indexes into the tables above.
+constexpr int kAbaClear[] = {0, 1, 2, 3, 5, 6, 4};
+constexpr int kZipClear[] = {0, 2, 1, 3};
+constexpr int kMasterCardClear[] = {0, 1, 2, 3};
+constexpr int kVisaClear[] = {0, 1, 2, 5, 3, 4};
+constexpr int kAmexClear[] = {0, 2, 1};
+constexpr int kPhoneClear[] = {1, 2, 0};
+constexpr int kRoutingClear[] = {0, 1, 2, 4, 3};
+constexpr std::span<const int> kClearOrders[kTableCount] = {
+    kAbaClear, kZipClear, kMasterCardClear, kVisaClear, kAmexClear, kPhoneClear,
+    {},        {},        kRoutingClear,    {},         {},
+};
+
 constexpr int kOpeningOrder[kTableCount] = {1, 2, 3, 4, 5, 6, 7, 10, 11, 8, 9};
 
 constexpr std::string_view kStates[] = {
@@ -205,6 +218,10 @@ int TagOfTable(int table) {
 
 std::span<const int> OpeningOrder() {
     return kOpeningOrder;
+}
+
+std::span<const int> ClearOrder(int table) {
+    return kClearOrders[static_cast<size_t>(TableSpec(table).Table - 1)];
 }
 
 std::span<const std::string_view> ListEntries(TBoxKind kind) {

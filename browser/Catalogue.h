@@ -70,6 +70,10 @@ int TagOfTable(int table);
 // The order in which start-up opens the tables.
 std::span<const int> OpeningOrder();
 
+// The order in which "Clear Filters" empties a panel's boxes, as criterion indexes: the edit boxes first,
+// then the lists (which is not always criteria order). Empty for a table without a search panel.
+std::span<const int> ClearOrder(int table);
+
 // The fixed entries of the pick-only lists, the empty entry first.
 std::span<const std::string_view> ListEntries(TBoxKind kind);
 

@@ -3,6 +3,8 @@
 #include "ErrorHandler.h"
 #include "GridModel.h"
 #include "RollUpPanel.h"
+#include "SelectionOrder.h"
+#include "TitleSort.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -62,6 +64,9 @@ TTablePage::TTablePage(const TTableSpec& spec, QWidget* parent)
     titles->setMinimumSectionSize(8);
     for (size_t i = 0; i < spec.Columns.size(); ++i)
         titles->resizeSection(static_cast<int>(i), spec.Columns[i].Width);
+    // A title click sorts (or does nothing); it never selects the column's cells.
+    QObject::disconnect(titles, SIGNAL(sectionPressed(int)), grid_, SLOT(selectColumn(int)));
+    QObject::disconnect(titles, SIGNAL(sectionEntered(int)), grid_, SLOT(_q_selectColumn(int)));
 
     // The selection stays visible when the grid loses the focus.
     QPalette pal = grid_->palette();
@@ -78,6 +83,8 @@ TTablePage::TTablePage(const TTableSpec& spec, QWidget* parent)
         layout->addWidget(panel_->Panel, 0);
     }
     setFocusProxy(grid_);
+    AttachTitleSort(*this);
+    if (spec.MultiSelect) selectionOrder_ = new TSelectionOrder(grid_->selectionModel(), this);
 
     source_.OnDataEvent = [this](const tally::TDataChange& c) { DataEvent(c); };
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -89,6 +96,10 @@ TTablePage::~TTablePage() {
     source_.OnDataEvent = nullptr;
     source_.OnDataChange = nullptr;
     model_->SetDataset(nullptr);
+}
+
+std::vector<int> TTablePage::SelectedRows() const {
+    return selectionOrder_ ? selectionOrder_->Rows() : std::vector<int>{};
 }
 
 void TTablePage::DataEvent(const tally::TDataChange& change) {

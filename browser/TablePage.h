@@ -8,11 +8,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QTableView;
 
 namespace tellary {
 
+class TSelectionOrder;
 class TTallyGridModel;
 
 class TTablePage : public QWidget {
@@ -33,6 +35,11 @@ class TTablePage : public QWidget {
     // Whether a move of the current record made by the program re-selects the grid's current row or cell
     // (the normal case), or leaves the user's selection alone (while a command walks the selection).
     void SetSelectionFollowsRecord(bool v) { selectionFollowsRecord_ = v; }
+    bool SelectionFollowsRecord() const { return selectionFollowsRecord_; }
+
+    // The grid's selected rows (view positions) in the order the user selected them; on pages without
+    // multi-row selection, empty.
+    std::vector<int> SelectedRows() const;
 
   private:
     void DataEvent(const tally::TDataChange& change);
@@ -45,6 +52,7 @@ class TTablePage : public QWidget {
     TTallyGridModel* model_;
     QTableView* grid_;
     std::optional<TSearchPanel> panel_;
+    TSelectionOrder* selectionOrder_ = nullptr;
     bool syncing_ = false; // a move between grid and table is in progress: do not echo it back
     bool selectionFollowsRecord_ = true;
 };

@@ -1,8 +1,11 @@
 #include "MainForm.h"
 
 #include "Artwork.h"
+#include "CopyCommands.h"
 #include "ErrorHandler.h"
+#include "FindFilter.h"
 #include "LocaleSettings.h"
+#include "MessageTimer.h"
 #include "TablePage.h"
 #include "TallyTbl.h"
 #include "Win1252.h"
@@ -13,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,6 +51,7 @@ TMainForm::TMainForm(TOptions options)
     if (!showStartError_) showStartError_ = DefaultStartError;
 
     BuildWindow();
+    BuildControllers();
     FormCreate();
     // Page changes are handled from here on; start-up ran the handler once itself.
     connect(pageControl_, &QTabWidget::currentChanged, this,
@@ -62,9 +67,6 @@ void TMainForm::BuildWindow() {
 
     copySelectedItem_ = new QAction(QStringLiteral("Copy selected"), this);
     copyWholeRecordItem_ = new QAction(QStringLiteral("Copy whole record"), this);
-    // The copy commands come alive with the copy controller.
-    copySelectedItem_->setEnabled(false);
-    copyWholeRecordItem_->setEnabled(false);
 
     BuildToolBar();
 
@@ -143,11 +145,33 @@ void TMainForm::BuildToolBar() {
         connect(ToolAction(b), &QAction::triggered, this,
                 [this, b] { Guarded([this, b] { NavigateClick(b); }); });
     }
-    // Copying, the options dialog and the about dialog are wired by their own controllers.
-    for (TToolButton b :
-         {TToolButton::CopySelected, TToolButton::CopyRecord, TToolButton::Options, TToolButton::About})
+    // The options dialog and the about dialog are wired by their own controllers.
+    for (TToolButton b : {TToolButton::Options, TToolButton::About})
         ToolAction(b)->setEnabled(false);
     connect(ToolAction(TToolButton::Exit), &QAction::triggered, this, &QWidget::close);
+}
+
+void TMainForm::BuildControllers() {
+    messageTimer_ = new TMessageTimer([this] { status_->SetText(TStatusPanels::kMessage, QString()); }, this);
+    for (int table = 1; table <= kTableCount; ++table) {
+        TTablePage* page = pagesByTable_[static_cast<size_t>(table)];
+        if (page->SearchPanel())
+            controllers_[static_cast<size_t>(table)] =
+                new TSearchController(*page, *status_, *messageTimer_, this);
+    }
+
+    // The context menu items and the toolbar buttons run the same two commands.
+    auto copySelected = [this] { Guarded([this] { CopySelectedClick(); }); };
+    auto copyRecord = [this] { Guarded([this] { CopyWholeRecordClick(); }); };
+    connect(copySelectedItem_, &QAction::triggered, this, copySelected);
+    connect(ToolAction(TToolButton::CopySelected), &QAction::triggered, this, copySelected);
+    connect(copyWholeRecordItem_, &QAction::triggered, this, copyRecord);
+    connect(ToolAction(TToolButton::CopyRecord), &QAction::triggered, this, copyRecord);
+
+    auto* focusSearch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(focusSearch, &QShortcut::activated, this, [this] { Guarded([this] { FocusSearchClick(); }); });
+    auto* findAgain = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findAgain, &QShortcut::activated, this, [this] { Guarded([this] { FindAgainClick(); }); });
 }
 
 void TMainForm::FormCreate() {
@@ -230,6 +254,11 @@ TTablePage* TMainForm::PageOfTag(int tag) const {
     return table == 0 ? nullptr : pagesByTable_[static_cast<size_t>(table)];
 }
 
+TSearchController* TMainForm::SearchControllerOfTag(int tag) const {
+    const int table = tellary::TableOfTag(tag);
+    return table == 0 ? nullptr : controllers_[static_cast<size_t>(table)];
+}
+
 tally::TTallyTable* TMainForm::TableOfTag(int tag) const {
     TTablePage* page = PageOfTag(tag);
     return page ? &page->Table() : nullptr;
@@ -278,6 +307,23 @@ void TMainForm::NavigateClick(TToolButton button) {
     default:
         break;
     }
+}
+
+void TMainForm::CopySelectedClick() {
+    // The Notes page copies through the notes editor once it exists.
+    if (TTablePage* page = PageOfTag(ActiveTag())) CopySelected(*page);
+}
+
+void TMainForm::CopyWholeRecordClick() {
+    if (TTablePage* page = PageOfTag(ActiveTag())) CopyWholeRecord(*page);
+}
+
+void TMainForm::FocusSearchClick() {
+    if (TSearchController* c = SearchControllerOfTag(ActiveTag())) c->FocusFirstBox();
+}
+
+void TMainForm::FindAgainClick() {
+    if (TSearchController* c = SearchControllerOfTag(ActiveTag())) c->Find();
 }
 
 } // namespace tellary

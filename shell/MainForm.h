@@ -19,6 +19,8 @@ class TTallyTable;
 
 namespace tellary {
 
+class TMessageTimer;
+class TSearchController;
 class TTablePage;
 
 // The main toolbar's buttons, left to right.
@@ -51,6 +53,9 @@ class TMainForm : public QMainWindow {
     TStatusPanels& Status() { return *status_; }
     QToolBar* MainToolBar() const { return toolBar_; }
     QAction* ToolAction(TToolButton b) const { return tools_[static_cast<size_t>(b)]; }
+    // Find and Filter of a page with a search panel (null for the others).
+    TSearchController* SearchControllerOfTag(int tag) const;
+    TMessageTimer& MessageTimer() const { return *messageTimer_; }
     // The grids' shared context menu items.
     QAction* CopySelectedItem() const { return copySelectedItem_; }
     QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
@@ -59,6 +64,11 @@ class TMainForm : public QMainWindow {
     void DataSourceDataChange(int table);
     void PageControlChange();
     void NavigateClick(TToolButton button);
+    void CopySelectedClick();
+    void CopyWholeRecordClick();
+    // Ctrl+F: focus to the current page's first box; F3: the current page's Find again.
+    void FocusSearchClick();
+    void FindAgainClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +77,7 @@ class TMainForm : public QMainWindow {
   private:
     void BuildWindow();
     void BuildToolBar();
+    void BuildControllers();
     void FormCreate();
     void FormClose();
 
@@ -81,6 +92,8 @@ class TMainForm : public QMainWindow {
     std::array<TTablePage*, kTableCount + 1> pagesByTable_{}; // index: table number
     std::array<int, kPageCount> tagsByIndex_{};               // page control index -> tag
     std::unique_ptr<TStatusPanels> status_;
+    TMessageTimer* messageTimer_ = nullptr;
+    std::array<TSearchController*, kTableCount + 1> controllers_{}; // index: table number
     std::array<int, kPageCount> recordTotals_{};
     bool startFailed_ = false;
     bool closed_ = false;

@@ -1,0 +1,220 @@
+#include "FindFilter.h"
+
+#include "ErrorHandler.h"
+#include "MessageTimer.h"
+#include "RollUpPanel.h"
+#include "StatusPanels.h"
+#include "TablePage.h"
+#include "TallyTbl.h"
+#include "Win1252.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+
+namespace tellary {
+namespace {
+
+struct TControlsGuard {
+    explicit TControlsGuard(tally::TTallyDataset& d) : ds(d) { ds.DisableControls(); }
+    ~TControlsGuard() { ds.EnableControls(); }
+    TControlsGuard(const TControlsGuard&) = delete;
+    TControlsGuard& operator=(const TControlsGuard&) = delete;
+    tally::TTallyDataset& ds;
+};
+
+} // namespace
+
+std::string ToEngineText(const QString& text) {
+    std::string out;
+    tally::cp1252::FromUtf8(text.toStdString(), out); // non-strict: '?' stands in for the rest
+    return out;
+}
+
+TFindArgs BuildFindArgs(const TSearchPanel& panel) {
+    TFindArgs args;
+    for (size_t i = 0; i < panel.Criteria.size(); ++i) {
+        const QString text = panel.BoxText(static_cast<int>(i));
+        if (text.isEmpty()) continue;
+        args.Names += ';';
+        args.Names += panel.Criteria[i].FieldName;
+        args.Values += '\t';
+        args.Values += ToEngineText(text);
+    }
+    if (!args.Names.empty() && args.Names.front() == ';') args.Names.erase(0, 1);
+    if (!args.Values.empty() && args.Values.front() == '\t') args.Values.erase(0, 1);
+    return args;
+}
+
+std::string LikeCondition(std::string_view field, std::string_view text) {
+    std::string out(field);
+    out += " like \"";
+    for (char c : text) {
+        out += c;
+        if (c == '"') out += '"'; // the filter language's escape for a quote inside a string
+    }
+    out += "*\"";
+    return out;
+}
+
+std::string BuildFilterText(const TSearchPanel& panel) {
+    std::string expr;
+    for (size_t i = 0; i < panel.Criteria.size(); ++i) {
+        const QString text = panel.BoxText(static_cast<int>(i));
+        if (text.isEmpty()) continue;
+        if (!expr.empty()) expr += " and ";
+        expr += LikeCondition(panel.Criteria[i].FieldName, ToEngineText(text));
+    }
+    return expr;
+}
+
+TSearchController::TSearchController(TTablePage& page, TStatusPanels& status, TMessageTimer& messageTimer,
+                                     QObject* parent)
+    : QObject(parent), page_(page), table_(page.Table()), panel_(*page.SearchPanel()), status_(status),
+      messageTimer_(messageTimer) {
+    Wire();
+}
+
+void TSearchController::Wire() {
+    // The buttons show their mode: pressed (down) in Auto mode. A click must not toggle that look.
+    panel_.FindButton->setCheckable(true);
+    panel_.FilterButton->setCheckable(true);
+    connect(panel_.FindButton, &QToolButton::clicked, this, [this] {
+        ShowButtonStates();
+        Guarded([this] { Find(); });
+    });
+    connect(panel_.FilterButton, &QToolButton::clicked, this, [this] {
+        ShowButtonStates();
+        Guarded([this] { Filter(); });
+    });
+    connect(panel_.AutoSearch, &QAction::triggered, this, [this] { Guarded([this] { AutoSearchClick(); }); });
+    connect(panel_.ManualSearch, &QAction::triggered, this,
+            [this] { Guarded([this] { ManualSearchClick(); }); });
+    connect(panel_.AutoFilter, &QAction::triggered, this, [this] { Guarded([this] { AutoFilterClick(); }); });
+    connect(panel_.ManualFilter, &QAction::triggered, this,
+            [this] { Guarded([this] { ManualFilterClick(); }); });
+    connect(panel_.ClearFilters, &QAction::triggered, this,
+            [this] { Guarded([this] { ClearFiltersClick(); }); });
+
+    for (QWidget* box : panel_.Boxes) {
+        if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+            // setText with the text the box already has reports no change.
+            connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { BoxChange(); }); });
+        } else if (auto* list = qobject_cast<QComboBox*>(box)) {
+            connect(list, &QComboBox::currentIndexChanged, this,
+                    [this] { Guarded([this] { BoxChange(); }); });
+        }
+        box->installEventFilter(this);
+    }
+}
+
+void TSearchController::ShowButtonStates() {
+    panel_.FindButton->setChecked(autoSearch_);
+    panel_.FilterButton->setChecked(autoFilter_);
+}
+
+void TSearchController::Find() {
+    const TFindArgs args = BuildFindArgs(panel_);
+    // Find again without moving continues after the last hit; any other start is from the first record.
+    const bool restart = table_.RecNo() != lastFindRecNo_;
+    if (!table_.FindByFields(args.Names, args.Values, restart)) {
+        messageTimer_.Start();
+        status_.SetText(TStatusPanels::kMessage, QStringLiteral("Nothing Found"));
+    }
+    if (!autoSearch_) page_.Grid()->setFocus(Qt::OtherFocusReason);
+    lastFindRecNo_ = table_.RecNo();
+}
+
+void TSearchController::Filter() {
+    {
+        // The grid and the status bar follow the finished view once, not each of the two steps.
+        TControlsGuard once(table_);
+        table_.SetFilter(BuildFilterText(panel_));
+        table_.SetFiltered(true);
+    }
+    if (!autoFilter_) page_.Grid()->setFocus(Qt::OtherFocusReason);
+}
+
+void TSearchController::BoxChange() {
+    if (autoSearch_) Find();
+    if (autoFilter_) Filter();
+}
+
+void TSearchController::AutoSearchClick() {
+    panel_.AutoSearch->setChecked(true);
+    panel_.ManualSearch->setChecked(false);
+    autoSearch_ = true;
+    ShowButtonStates();
+    ManualFilterClick();
+}
+
+void TSearchController::ManualSearchClick() {
+    panel_.ManualSearch->setChecked(true);
+    panel_.AutoSearch->setChecked(false);
+    autoSearch_ = false;
+    ShowButtonStates();
+}
+
+void TSearchController::AutoFilterClick() {
+    panel_.AutoFilter->setChecked(true);
+    panel_.ManualFilter->setChecked(false);
+    autoFilter_ = true;
+    ShowButtonStates();
+    ManualSearchClick();
+}
+
+void TSearchController::ManualFilterClick() {
+    panel_.ManualFilter->setChecked(true);
+    panel_.AutoFilter->setChecked(false);
+    autoFilter_ = false;
+    ShowButtonStates();
+}
+
+void TSearchController::ClearFiltersClick() {
+    table_.SetFilter(std::string());
+    table_.SetFiltered(false);
+    // Each box reports its change only when it really changes, so in an Auto mode every emptied box
+    // re-runs Find or Filter with the boxes still filled.
+    for (int i : ClearOrder(page_.Spec().Table)) {
+        if (QLineEdit* edit = panel_.Edit(i)) {
+            if (!edit->text().isEmpty()) edit->clear();
+        } else if (QComboBox* list = panel_.List(i)) {
+            if (list->currentIndex() != 0) list->setCurrentIndex(0);
+        }
+    }
+}
+
+void TSearchController::FocusFirstBox() {
+    if (panel_.Boxes.empty()) return;
+    if (panel_.Panel->RolledUp()) panel_.Panel->SetRolledUp(false);
+    QWidget* box = panel_.Boxes.front();
+    box->setFocus(Qt::ShortcutFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+}
+
+bool TSearchController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return QObject::eventFilter(watched, event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Guarded([this] { Find(); });
+        return true;
+    case Qt::Key_Escape:
+        // An open drop-down list closes on Esc by itself; this is the closed box.
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            if (!edit->text().isEmpty()) edit->clear();
+        } else if (auto* list = qobject_cast<QComboBox*>(watched)) {
+            if (list->currentIndex() != 0) list->setCurrentIndex(0);
+        }
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+} // namespace tellary
