@@ -209,6 +209,7 @@ void TTallyDataset::CloseInternal(bool force) {
     if (!Active()) return;
     if (clones_ > 0 && !force) Raise(msg::ClonesOpen);
     DoClose();
+    builtFrom_.reset();
     ReleaseKeys();
     fields_.clear();
     view_.clear();

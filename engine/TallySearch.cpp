@@ -10,25 +10,28 @@
 namespace tally {
 
 namespace {
-std::vector<std::string> SplitNames(const std::string& names) {
-    std::vector<std::string> out;
+// Calls f with each name of a ";"-separated list, blanks around it removed; empty names are skipped.
+// The names view into the list, so a search that names its fields allocates nothing for them.
+template <class F> void ForEachName(std::string_view names, F&& f) {
     size_t start = 0;
     while (start <= names.size()) {
         size_t end = names.find(';', start);
-        if (end == std::string::npos) end = names.size();
-        std::string n = names.substr(start, end - start);
+        if (end == std::string_view::npos) end = names.size();
+        std::string_view n = names.substr(start, end - start);
         const auto b = n.find_first_not_of(' ');
-        const auto e = n.find_last_not_of(' ');
-        n = b == std::string::npos ? std::string() : n.substr(b, e - b + 1);
-        if (!n.empty()) out.push_back(n);
+        if (b != std::string_view::npos) f(n.substr(b, n.find_last_not_of(' ') - b + 1));
         start = end + 1;
     }
+}
+
+std::vector<std::string> SplitNames(const std::string& names) {
+    std::vector<std::string> out;
+    ForEachName(names, [&](std::string_view n) { out.emplace_back(n); });
     return out;
 }
 
-std::string AsciiUpper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+unsigned char AsciiUpper(char c) {
+    return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
 }
 } // namespace
 
@@ -37,37 +40,44 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
     TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
     ClearKeyRecord(slot);
     const std::string* list = names;
-    if (slotNo == 0) list = &indexFieldNames_;
-    else if (slotNo >= 2) list = &rangeFieldNames_;
+    if (slotNo == 0)
+        list = &indexFieldNames_;
+    else if (slotNo >= 2)
+        list = &rangeFieldNames_;
 
     auto finish = [&] { slot.CountInUse = static_cast<int>(slot.DataFields.size()); };
     if (!store_ || store_->Fields.empty() || !list) return finish();
-    const std::vector<std::string> parts = SplitNames(*list);
-    if (parts.empty()) {
+    bool any = false;
+    ForEachName(*list, [&](std::string_view) { any = true; });
+    if (!any) {
         if (slotNo == 0) {
             slot.KeyFields.clear();
             slot.DataFields.clear();
         }
         return finish();
     }
-    // Build aside: a failing list leaves the slot without key fields rather than half-built.
-    slot.KeyFields.clear();
-    slot.DataFields.clear();
-    std::vector<const TTallyField*> keyFields;
-    std::vector<TTallyDataField*> dataFields;
-    for (const std::string& n : parts) {
-        TTallyDataField& df = FieldByName(n);
-        dataFields.push_back(&df);
-        int idx = store_->FindField(n);
-        if (idx >= 0 && !IsBlobKind(store_->Fields[static_cast<size_t>(idx)].FieldType))
-            keyFields.push_back(&store_->Fields[static_cast<size_t>(idx)]);
+    // A failing list leaves the slot without key fields rather than half-built.
+    std::vector<const TTallyField*>& keyFields = slot.KeyFields;
+    std::vector<TTallyDataField*>& dataFields = slot.DataFields;
+    keyFields.clear();
+    dataFields.clear();
+    try {
+        ForEachName(*list, [&](std::string_view n) {
+            TTallyDataField& df = FieldByName(n);
+            dataFields.push_back(&df);
+            int idx = store_->FindField(n);
+            if (idx >= 0 && !IsBlobKind(store_->Fields[static_cast<size_t>(idx)].FieldType))
+                keyFields.push_back(&store_->Fields[static_cast<size_t>(idx)]);
+        });
+        if (keyFields.size() != dataFields.size()) Raise(msg::CalcOrBlobKey);
+    } catch (...) {
+        keyFields.clear();
+        dataFields.clear();
+        throw;
     }
-    if (keyFields.size() != dataFields.size()) Raise(msg::CalcOrBlobKey);
     for (size_t i = 0; i < keyFields.size(); ++i)
         store_->Fields[static_cast<size_t>(dataFields[i]->Index())].CompareByLength =
             dataFields[i]->Alignment == taRightJustify ? 1 : 0;
-    slot.KeyFields = std::move(keyFields);
-    slot.DataFields = std::move(dataFields);
     finish();
 }
 
@@ -82,7 +92,7 @@ void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
         for (; i < slot.KeyFields.size() && !rest.empty(); ++i) {
             const size_t tab = rest.find('\t');
             const std::string_view piece = rest.substr(0, tab);
-            if (piece.empty()) continue;  // an empty piece leaves this and every later field at zero
+            if (piece.empty()) continue; // an empty piece leaves this and every later field at zero
             const TTallyField& f = *slot.KeyFields[i];
             ParseValue(slot.Record.data() + f.Offset, piece, f, fs_);
             rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
@@ -97,10 +107,12 @@ void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
 
 bool TTallyDataset::IsSortPrefix(const std::string& names) const {
     if (!sorted_ || (sortOptions_ & vsoCaseInsensitive)) return false;
-    const std::string index = AsciiUpper(indexFieldNames_);
-    const std::string n = AsciiUpper(names);
-    if (index.compare(0, n.size(), n) != 0) return false;
-    return index.size() == n.size() || index[n.size()] == ';';
+    // Compared in place, ignoring ASCII case, without upper-cased copies.
+    const std::string& index = indexFieldNames_;
+    if (names.size() > index.size()) return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (AsciiUpper(index[i]) != AsciiUpper(names[i])) return false;
+    return index.size() == names.size() || index[names.size()] == ';';
 }
 
 int TTallyDataset::SearchView(int start, bool binary) {
@@ -110,7 +122,8 @@ int TTallyDataset::SearchView(int start, bool binary) {
     if (start < 0) start = 0;
     if (!binary) {
         for (int i = start; i < count; ++i)
-            if (CompareKeys(key.Record.data(), view_[static_cast<size_t>(i)]->Data, key.KeyFields, n) == 0) return i;
+            if (CompareKeys(key.Record.data(), view_[static_cast<size_t>(i)]->Data, key.KeyFields, n) == 0)
+                return i;
         return -1;
     }
     const bool descending = (sortOptions_ & vsoDescendSort) != 0;
@@ -143,7 +156,8 @@ bool TTallyDataset::FindByFields(const std::string& names, const std::string& va
     return true;
 }
 
-bool TTallyDataset::KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options) {
+bool TTallyDataset::KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues,
+                               unsigned options) {
     const TKeySlot& key = keys_[1];
     filterRecord_ = &rec;
     for (size_t j = 0; j < key.DataFields.size(); ++j) {
@@ -173,7 +187,8 @@ bool TTallyDataset::KeyMatches(const TTallyRecord& rec, const std::vector<TVaria
     return true;
 }
 
-int TTallyDataset::LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options) {
+int TTallyDataset::LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues,
+                               unsigned options) {
     if (view_.empty() || keyNames.empty() || keyValues.empty()) return -1;
     PrepareKey(1, &keyNames);
     TKeySlot& key = keys_[1];
@@ -233,10 +248,11 @@ std::vector<TVariant> TTallyDataset::LookupByKeyValues(const std::string& keyNam
     if (i < 0) return {};
     std::vector<TVariant> out;
     const TDataSetState saved = state_;
-    state_ = dsFilter;  // field objects read the found record; the current record stays
+    state_ = dsFilter; // field objects read the found record; the current record stays
     filterRecord_ = view_[static_cast<size_t>(i)];
     try {
-        for (const std::string& n : SplitNames(resultNames)) out.push_back(FieldByName(n).AsVariant());
+        for (const std::string& n : SplitNames(resultNames))
+            out.push_back(FieldByName(n).AsVariant());
     } catch (...) {
         filterRecord_ = nullptr;
         state_ = saved;

@@ -25,8 +25,23 @@ enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // The dataset-facing type of a column.
 enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftDate, ftTime,
-    ftDateTime, ftAutoInc, ftLargeint, ftBlob, ftMemo, ftFmtMemo, ftGraphic,
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftAutoInc,
+    ftLargeint,
+    ftBlob,
+    ftMemo,
+    ftFmtMemo,
+    ftGraphic,
 };
 TFieldType PlatformFieldType(TTallyFieldType t);
 
@@ -42,12 +57,12 @@ std::string VariantAsText(const TVariant& v);
 
 // A field object of an open dataset: reads the current record's value (or the record being filtered).
 class TTallyDataField {
-public:
+  public:
     TTallyDataField(TTallyDataset& ds, int index, const TTallyField& desc);
 
     const std::string& FieldName() const { return name_; }
     const std::string& DisplayLabel() const { return name_; }
-    int Index() const { return index_; }  // position in the record, from 0
+    int Index() const { return index_; } // position in the record, from 0
     TFieldType DataType() const { return type_; }
     int Size() const { return size_; }
     TAlignment Alignment = taLeftJustify;
@@ -55,20 +70,20 @@ public:
     bool ReadOnly = false;
 
     bool IsNull() const;
-    std::string AsString() const;     // value as text (Windows-1252 bytes)
-    std::string DisplayText() const;  // with DisplayFormat applied
+    std::string AsString() const;    // value as text (Windows-1252 bytes)
+    std::string DisplayText() const; // with DisplayFormat applied
     int64_t AsInteger() const;
     double AsFloat() const;
     bool AsBoolean() const;
     TVariant AsVariant() const;
-    void SetAsString(std::string_view text);  // refused unless the dataset is being edited
+    void SetAsString(std::string_view text); // refused unless the dataset is being edited
 
     // Null rule and text of this field in any slot (the grid reads rows without moving).
     bool IsNullIn(const uint8_t* slot) const;
     std::string TextOf(const uint8_t* slot, bool display) const;
     const TTallyField& Desc() const;
 
-private:
+  private:
     const uint8_t* Slot() const;
     TTallyDataset& ds_;
     int index_;
@@ -79,19 +94,19 @@ private:
 
 // What a data source is told.
 enum class TDataEvent {
-    Opened,       // the dataset opened: new fields and view
-    Closed,       // the dataset closed
-    ViewChanged,  // the record view was rebuilt (filter, sort, range)
-    Scrolled,     // the current record moved within the same view
+    Opened,      // the dataset opened: new fields and view
+    Closed,      // the dataset closed
+    ViewChanged, // the record view was rebuilt (filter, sort, range)
+    Scrolled,    // the current record moved within the same view
 };
 struct TDataChange {
     TDataEvent Event;
-    bool Centre = false;  // a move made by a search: show the record centred
+    bool Centre = false; // a move made by a search: show the record centred
 };
 
 // Connects a dataset to its observers; reports every change of the current record or of the view.
 class TTallyDataSource {
-public:
+  public:
     explicit TTallyDataSource(TTallyDataset* ds = nullptr);
     ~TTallyDataSource();
     TTallyDataSource(const TTallyDataSource&) = delete;
@@ -100,10 +115,10 @@ public:
     void SetDataSet(TTallyDataset* ds);
     TTallyDataset* DataSet() const { return ds_; }
 
-    std::function<void(const TDataChange&)> OnDataEvent;  // every event, for grids
-    std::function<void()> OnDataChange;                   // Opened, ViewChanged and Scrolled
+    std::function<void(const TDataChange&)> OnDataEvent; // every event, for grids
+    std::function<void()> OnDataChange;                  // Opened, ViewChanged and Scrolled
 
-private:
+  private:
     friend class TTallyDataset;
     TTallyDataset* ds_ = nullptr;
 };
@@ -112,15 +127,15 @@ using TBookmark = const TTallyRecord*;
 
 // A key slot: a key record and its key fields.
 struct TKeySlot {
-    std::vector<uint8_t> Record;                  // RecordSize bytes, values at the fields' offsets
-    std::vector<const TTallyField*> KeyFields;    // table descriptors, in the order named
-    std::vector<TTallyDataField*> DataFields;     // dataset fields of the same names
+    std::vector<uint8_t> Record;               // RecordSize bytes, values at the fields' offsets
+    std::vector<const TTallyField*> KeyFields; // table descriptors, in the order named
+    std::vector<TTallyDataField*> DataFields;  // dataset fields of the same names
     int CountInUse = 0;
     int Number = 0;
 };
 
 class TTallyDataset {
-public:
+  public:
     explicit TTallyDataset(std::string name = {});
     virtual ~TTallyDataset();
     TTallyDataset(const TTallyDataset&) = delete;
@@ -141,7 +156,10 @@ public:
     void SetPartialOpen(bool v) { partialOpen_ = v; }
     std::string Version() const;
     const TFormatSettings& FormatSettings() const { return fs_; }
-    void SetFormatSettings(const TFormatSettings& fs) { fs_ = fs; }
+    void SetFormatSettings(const TFormatSettings& fs) {
+        fs_ = fs;
+        ++inputsGen_;
+    }
 
     std::function<void(TTallyDataset&, int percent)> OnCallback;
     // Shows a text to the user (the reason of a partial load); set by the application.
@@ -154,7 +172,7 @@ public:
     // --- Fields
     const std::vector<std::unique_ptr<TTallyDataField>>& Fields() const { return fields_; }
     TTallyDataField* FindField(std::string_view name) const;   // case-insensitive; null when absent
-    TTallyDataField& FieldByName(std::string_view name) const;  // raises "Field '%s' not found"
+    TTallyDataField& FieldByName(std::string_view name) const; // raises "Field '%s' not found"
     TTallyCursor* Store() const { return store_.get(); }
 
     // --- Navigation
@@ -165,7 +183,7 @@ public:
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }
     bool IsEmpty() const { return view_.empty(); }
-    int RecNo() const;  // view position + 1; 0 with an empty view; raises on a closed dataset
+    int RecNo() const; // view position + 1; 0 with an empty view; raises on a closed dataset
     void SetRecNo(int value);
     int RecordCount() const { return Active() ? static_cast<int>(view_.size()) : 0; }
 
@@ -199,7 +217,8 @@ public:
     TVariant LookupByKey(const std::string& keyNames, const std::vector<TVariant>& keyValues,
                          const std::string& resultNames);
     // ... or the values of several result fields (empty when nothing was found).
-    std::vector<TVariant> LookupByKeyValues(const std::string& keyNames, const std::vector<TVariant>& keyValues,
+    std::vector<TVariant> LookupByKeyValues(const std::string& keyNames,
+                                            const std::vector<TVariant>& keyValues,
                                             const std::string& resultNames);
     void PrepareKey(int slot, const std::string* names);
     void SetKeyValues(int slot, const std::string& values);
@@ -245,7 +264,7 @@ public:
 
     [[noreturn]] void Raise(std::string_view text) const;
 
-protected:
+  protected:
     // Fills store_ according to where the data comes from.
     virtual void LoadTable() = 0;
     // Loads an image held in `stream` into the store (creating it on first use).
@@ -260,7 +279,7 @@ protected:
     void ForceClose();
     int clones_ = 0;
 
-private:
+  private:
     friend class TTallyDataSource;
     friend class TTallyDataField;
     void AddSource(TTallyDataSource* s) { sources_.push_back(s); }
@@ -279,6 +298,27 @@ private:
     bool KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options);
     void NotifyViewRebuilt(const TTallyRecord* remembered, bool keepPosition);
 
+    // Everything the content and order of the record view depend on. A rebuild whose inputs equal
+    // those of the last complete rebuild would produce the same view, so it only repositions: setting
+    // Filter and then Filtered, as a page does on every keystroke, then costs one pass, not two.
+    struct TViewInputs {
+        const TTallyCursor* Store = nullptr;
+        uint64_t Gen = 0;
+        bool UseFilter = false;
+        std::string FilterText;
+        bool FilterCaseInsensitive = false;
+        bool Range = false;
+        std::vector<uint8_t> RangeStart, RangeEnd;
+        std::vector<const TTallyField*> StartFields, EndFields, IndexFields;
+        int StartCount = 0, EndCount = 0;
+        unsigned SortOptions = 0;
+        std::vector<uint8_t> CompareByLength;
+        bool operator==(const TViewInputs&) const = default;
+    };
+    TViewInputs CurrentViewInputs(bool useFilter) const;
+    std::optional<TViewInputs> builtFrom_;
+    uint64_t inputsGen_ = 0; // bumped when the store is loaded or the format settings change
+
     // A filter literal converted once per preparation into the left field's stored form.
     struct TPreparedLiteral {
         std::vector<uint8_t> Value;
@@ -296,19 +336,19 @@ private:
     bool partialOpen_ = false;
     TFormatSettings fs_;
 
-protected:
+  protected:
     std::shared_ptr<TTallyCursor> store_;
 
-private:
+  private:
     std::vector<std::unique_ptr<TTallyDataField>> fields_;
     std::vector<const TTallyRecord*> view_;
-    mutable std::vector<int> viewIndex_;  // record Seq -> view index, built on demand
+    mutable std::vector<int> viewIndex_; // record Seq -> view index, built on demand
     mutable bool viewIndexValid_ = false;
     int pos_ = -1;
     bool bof_ = true;
     bool eof_ = true;
-    const TTallyRecord* filterRecord_ = nullptr;  // the record examined in dsFilter
-    std::vector<TKeySlot> keys_;                  // 0 index, 1 search, 2 range start, 3 range end
+    const TTallyRecord* filterRecord_ = nullptr; // the record examined in dsFilter
+    std::vector<TKeySlot> keys_;                 // 0 index, 1 search, 2 range start, 3 range end
     bool sorted_ = false;
     bool opening_ = false;
 
@@ -328,27 +368,27 @@ private:
 };
 
 class TTallyTable : public TTallyDataset {
-public:
+  public:
     explicit TTallyTable(std::string name = {});
     ~TTallyTable() override;
 
     const std::string& TableName() const { return tableName_; }
-    void SetTableName(const std::string& n);  // closes; lmFile when not empty, lmClear when empty
+    void SetTableName(const std::string& n); // closes; lmFile when not empty, lmClear when empty
     TLoadMode LoadMode() const { return loadMode_; }
     void SetLoadMode(TLoadMode m);
     const std::string& Password() const;
     void SetPassword(const std::string& p) { password_ = p; }
     std::vector<TTallyFieldDef>& FieldDefs() { return fieldDefs_; }
-    void SetLoadStream(TTallyStream* s) { loadStream_ = s; }  // for lmStream; not owned
+    void SetLoadStream(TTallyStream* s) { loadStream_ = s; } // for lmStream; not owned
     void SetCloneSource(TTallyTable* src);
     std::string FullTableName() const { return tableName_; }
 
-protected:
+  protected:
     void LoadTable() override;
     std::string StorePassword() const override { return password_; }
     void DoClose() override;
 
-private:
+  private:
     std::string tableName_;
     TLoadMode loadMode_ = lmClear;
     std::string password_;

@@ -4,8 +4,11 @@
 #include "TallyExp.h"
 #include "TallyTbl.h"
 #include "TallyValues.h"
+#include "Win1252.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace tally {
 
@@ -26,6 +29,199 @@ bool SameGroup(TTallyFieldType a, TTallyFieldType b) {
     auto floatGroup = [](TTallyFieldType t) { return t == vftFloat || t == vftCurrency || t == vftDateTime; };
     return (intGroup(a) && intGroup(b)) || (floatGroup(a) && floatGroup(b));
 }
+
+// A descriptor that only names a type, for releasing a prepared literal: the table's own descriptor
+// can go before the literal does (the store is released or reloaded while the filter stays).
+const TTallyField& TypeOnly(TTallyFieldType type) {
+    static const std::vector<TTallyField> byType = [] {
+        std::vector<TTallyField> v(vftGraphic + 1);
+        for (size_t t = 0; t < v.size(); ++t)
+            v[t].FieldType = static_cast<TTallyFieldType>(t);
+        return v;
+    }();
+    return byType[type <= vftGraphic ? type : vftUnknown];
+}
+
+const unsigned char* UpperTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = cp1252::Upper(static_cast<unsigned char>(c));
+        return t;
+    }();
+    return table.data();
+}
+
+// A LIKE mask that is a plain text followed by stars matches exactly the texts that begin with that
+// text, ignoring case; such conditions on text fields are tested in place, without a text view.
+bool PlainPrefixMask(const std::string& mask, std::string& upperPrefix) {
+    size_t end = mask.size();
+    while (end > 0 && (mask[end - 1] == '*' || mask[end - 1] == '%'))
+        --end;
+    if (end == mask.size()) return false;
+    for (size_t i = 0; i < end; ++i)
+        if (mask[i] == '*' || mask[i] == '%' || mask[i] == '?' || mask[i] == '_' || mask[i] == '\0')
+            return false;
+    const unsigned char* up = UpperTable();
+    upperPrefix.resize(end);
+    for (size_t i = 0; i < end; ++i) {
+        upperPrefix[i] = static_cast<char>(up[static_cast<unsigned char>(mask[i])]);
+        if (upperPrefix[i] == 0) return false;
+    }
+    return true;
+}
+
+// The prepared conditions as the per-record loops use them: descriptors, literal values and masks
+// looked up once, so that a record costs only the tests themselves. Conditions are tested in order and
+// the first failing one decides, as EvaluateFilter does.
+class FilterPlan {
+  public:
+    FilterPlan(const TTallyDataset& ds, const TTallyCursor& store, const TTallyConditions& conditions,
+               const std::vector<const uint8_t*>& literals)
+        : ds_(ds), fs_(ds.FormatSettings()), ci_(ds.FilterCaseInsensitive()) {
+        steps_.reserve(conditions.size());
+        for (size_t i = 0; i < conditions.size(); ++i) {
+            const TTallyCField& c = conditions[i];
+            Step st;
+            st.Op = c.Operator;
+            if (c.LeftField < 0) {
+                st.Kind = kFail;
+            } else {
+                st.Left = &store.Fields[static_cast<size_t>(c.LeftField)];
+                if (c.Operator == opLike) {
+                    st.Mask = c.Mask.get();
+                    st.Kind = kLike;
+                    if (!st.Mask) {
+                        st.Kind = kFail;
+                    } else if ((st.Left->FieldType == vftShortString || st.Left->FieldType == vftString) &&
+                               PlainPrefixMask(c.RightText, st.Prefix)) {
+                        // The mask was compiled from the right operand's text (see PrepareFilter).
+                        st.Kind = st.Left->FieldType == vftShortString ? kPrefixShort : kPrefixHeap;
+                        st.Room = st.Left->Size ? st.Left->Size : st.Left->Length + 1;
+                    }
+                } else if (c.Operator == opStarEqual) {
+                    st.Kind = kPass;
+                } else if (c.RightField >= 0) {
+                    st.Right = &store.Fields[static_cast<size_t>(c.RightField)];
+                    st.Kind =
+                        SameGroup(st.Left->FieldType, st.Right->FieldType) ? kCompareFields : kTypesDiffer;
+                } else {
+                    st.Literal = i < literals.size() ? literals[i] : nullptr;
+                    st.Kind = st.Literal ? kCompare : kFail; // not prepared: nothing to compare with
+                }
+            }
+            steps_.push_back(std::move(st));
+            if (steps_.back().Kind == kFail) break; // no later condition is ever reached
+        }
+    }
+
+    bool Passes(const TTallyRecord& rec) {
+        const uint8_t* data = rec.Data;
+        for (const Step& st : steps_) {
+            switch (st.Kind) {
+            case kFail:
+                return false;
+            case kPass:
+                continue;
+            case kPrefixShort:
+                if (!HasShortPrefix(data + st.Left->Offset, st.Room, st.Prefix)) return false;
+                continue;
+            case kPrefixHeap:
+                if (!HasPrefix(SlotText(data + st.Left->Offset), static_cast<size_t>(-1), st.Prefix))
+                    return false;
+                continue;
+            case kLike:
+                if (!st.Mask->Matches(ValueTextView(data, *st.Left, fs_, scratch_))) return false;
+                continue;
+            case kTypesDiffer:
+                ds_.Raise(msg::TypesNotEqual);
+            case kCompareFields:
+                if (!Holds(st.Op,
+                           CompareValues(data + st.Left->Offset, data + st.Right->Offset, *st.Left, ci_)))
+                    return false;
+                continue;
+            case kCompare:
+                if (!Holds(st.Op, CompareValues(data + st.Left->Offset, st.Literal, *st.Left, ci_)))
+                    return false;
+                continue;
+            }
+        }
+        return true;
+    }
+
+  private:
+    enum StepKind : uint8_t {
+        kFail,
+        kPass,
+        kLike,
+        kPrefixShort,
+        kPrefixHeap,
+        kTypesDiffer,
+        kCompareFields,
+        kCompare
+    };
+    struct Step {
+        StepKind Kind = kFail;
+        TTallyOperator Op = opEqual;
+        const TTallyField* Left = nullptr;
+        const TTallyField* Right = nullptr;
+        const uint8_t* Literal = nullptr;
+        const TTallyMask* Mask = nullptr;
+        std::string Prefix; // upper-cased
+        size_t Room = 0;    // bytes a short string may take
+    };
+
+    // Whether the text (ending at a zero or after `room` bytes; null is empty) begins with the prefix,
+    // ignoring case as the mask does.
+    static bool HasPrefix(const char* text, size_t room, const std::string& upperPrefix) {
+        const size_t n = upperPrefix.size();
+        if (n == 0) return true;
+        if (!text || n > room) return false;
+        const unsigned char* up = UpperTable();
+        for (size_t i = 0; i < n; ++i) {
+            const auto ch = static_cast<unsigned char>(text[i]);
+            if (ch == 0 || up[ch] != static_cast<unsigned char>(upperPrefix[i])) return false;
+        }
+        return true;
+    }
+
+    // The same for a short string: its room in the slot may be read whole, so the test needs no early
+    // exit (a zero ending the text never equals a prefix character).
+    static bool HasShortPrefix(const uint8_t* text, size_t room, const std::string& upperPrefix) {
+        const size_t n = upperPrefix.size();
+        if (n > room) return false;
+        const unsigned char* up = UpperTable();
+        unsigned diff = 0;
+        for (size_t i = 0; i < n; ++i)
+            diff |= up[text[i]] ^ static_cast<unsigned char>(upperPrefix[i]);
+        return diff == 0;
+    }
+
+    static bool Holds(TTallyOperator op, int r) {
+        switch (op) {
+        case opEqual:
+            return r == 0;
+        case opGreater:
+            return r > 0;
+        case opLess:
+            return r < 0;
+        case opGreaterEqual:
+            return r >= 0;
+        case opLessEqual:
+            return r <= 0;
+        case opNotEqual:
+            return r != 0;
+        default:
+            return true;
+        }
+    }
+
+    const TTallyDataset& ds_;
+    const TFormatSettings& fs_;
+    const bool ci_;
+    std::vector<Step> steps_;
+    std::string scratch_;
+};
 } // namespace
 
 TTallyDataset::TPreparedLiteral::~TPreparedLiteral() {
@@ -95,53 +291,35 @@ void TTallyDataset::PrepareFilter() {
         c.Mask.reset();
         if (c.Operator == opLike) {
             // A LIKE against anything but a plain quoted text matches the operand's own text.
-            c.Mask = std::make_unique<TTallyMask>(c.RightKind == tkString && !rightIsField ? c.Literal : c.RightText);
+            c.Mask = std::make_unique<TTallyMask>(c.RightKind == tkString && !rightIsField ? c.Literal
+                                                                                           : c.RightText);
         }
 
         auto lit = std::make_unique<TPreparedLiteral>();
         if (c.LeftField >= 0 && c.Operator != opLike && c.Operator != opStarEqual && c.RightField < 0) {
             const TTallyField& lf = store_->Fields[static_cast<size_t>(c.LeftField)];
             lit->Value.assign(lf.Size, 0);
-            lit->Field = &lf;
+            lit->Field = &TypeOnly(lf.FieldType);
             ParseValue(lit->Value.data(), c.Literal, lf, fs_);
         }
         literals_.push_back(std::move(lit));
     }
 }
 
+namespace {
+// The prepared literal values by condition (null where a condition has none).
+template <class Literals> std::vector<const uint8_t*> LiteralValues(const Literals& literals) {
+    std::vector<const uint8_t*> out;
+    out.reserve(literals.size());
+    for (const auto& l : literals)
+        out.push_back(l->Value.empty() ? nullptr : l->Value.data());
+    return out;
+}
+} // namespace
+
 bool TTallyDataset::EvaluateFilter(const TTallyRecord& rec) {
-    std::string scratch;
-    for (size_t i = 0; i < conditions_.size(); ++i) {
-        const TTallyCField& c = conditions_[i];
-        if (c.LeftField < 0) return false;
-        const TTallyField& lf = store_->Fields[static_cast<size_t>(c.LeftField)];
-        if (c.Operator == opLike) {
-            if (!c.Mask || !c.Mask->Matches(ValueTextView(rec.Data, lf, fs_, scratch))) return false;
-            continue;
-        }
-        if (c.Operator == opStarEqual) continue;
-        const uint8_t* right;
-        if (c.RightField >= 0) {
-            const TTallyField& rf = store_->Fields[static_cast<size_t>(c.RightField)];
-            if (!SameGroup(lf.FieldType, rf.FieldType)) Raise(msg::TypesNotEqual);
-            right = rec.Data + rf.Offset;
-        } else {
-            right = literals_[i]->Value.data();
-        }
-        int r = CompareValues(rec.Data + lf.Offset, right, lf, filterCaseInsensitive_);
-        bool pass;
-        switch (c.Operator) {
-        case opEqual: pass = r == 0; break;
-        case opGreater: pass = r > 0; break;
-        case opLess: pass = r < 0; break;
-        case opGreaterEqual: pass = r >= 0; break;
-        case opLessEqual: pass = r <= 0; break;
-        case opNotEqual: pass = r != 0; break;
-        default: pass = true; break;
-        }
-        if (!pass) return false;
-    }
-    return true;
+    FilterPlan plan(*this, *store_, conditions_, LiteralValues(literals_));
+    return plan.Passes(rec);
 }
 
 // ---------------------------------------------------------------- rebuilding the view
@@ -169,11 +347,46 @@ void TTallyDataset::NotifyViewRebuilt(const TTallyRecord* remembered, bool keepP
     if (AfterScroll) AfterScroll(*this);
 }
 
+TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) const {
+    TViewInputs in;
+    in.Store = store_.get();
+    in.Gen = inputsGen_;
+    in.UseFilter = useFilter;
+    if (useFilter) {
+        in.FilterText = filterText_;
+        in.FilterCaseInsensitive = filterCaseInsensitive_;
+    }
+    in.Range = rangeActive_ && keys_.size() == 4;
+    if (in.Range) {
+        in.RangeStart = keys_[2].Record;
+        in.RangeEnd = keys_[3].Record;
+        in.StartFields = keys_[2].KeyFields;
+        in.EndFields = keys_[3].KeyFields;
+        in.StartCount = keys_[2].CountInUse;
+        in.EndCount = keys_[3].CountInUse;
+    }
+    if (!keys_.empty()) in.IndexFields = keys_[0].KeyFields;
+    in.SortOptions = sortOptions_;
+    for (const TTallyField& f : store_->Fields)
+        in.CompareByLength.push_back(f.CompareByLength);
+    return in;
+}
+
 void TTallyDataset::RebuildView(bool keepPosition) {
     if (!store_) return;
     const bool useFilter = filtered_ && !filterText_.empty();
-    if (useFilter) PrepareFilter();
     const bool open = Active() && !opening_;
+    const bool useHandler = filtered_ && static_cast<bool>(OnFilterRecord);
+    TViewInputs inputs = CurrentViewInputs(useFilter);
+    if (open && !useHandler && builtFrom_ && *builtFrom_ == inputs) {
+        const TTallyRecord* remembered =
+            pos_ >= 0 && pos_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(pos_)] : nullptr;
+        if (BeforeScroll) BeforeScroll(*this);
+        NotifyViewRebuilt(remembered, keepPosition);
+        return;
+    }
+    builtFrom_.reset();
+    if (useFilter) PrepareFilter();
     const TTallyRecord* remembered = nullptr;
     if (open) {
         if (pos_ >= 0 && pos_ < static_cast<int>(view_.size())) remembered = view_[static_cast<size_t>(pos_)];
@@ -183,13 +396,20 @@ void TTallyDataset::RebuildView(bool keepPosition) {
     view_.reserve(store_->Records.size());
     viewIndexValid_ = false;
     const bool useRange = rangeActive_ && keys_.size() == 4;
-    const bool useHandler = filtered_ && static_cast<bool>(OnFilterRecord);
     try {
         StateGuard guard(state_, dsFilter);
-        for (const TTallyRecord* rec : store_->Records) {
+        std::optional<FilterPlan> plan;
+        if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
+        const std::vector<TTallyRecord*>& records = store_->Records;
+        const size_t count = records.size();
+        for (size_t i = 0; i < count; ++i) {
+            const TTallyRecord* rec = records[i];
+            // Records are far apart in memory: ask for the entries some steps ahead, and for the values of
+            // those whose entries should have arrived by now, while testing this one.
+            if (i + 8 < count) __builtin_prefetch(records[i + 8]);
             if (rec->Status == rsDeleted || rec->Status == rsPurged) continue;
             if (useRange && !PassesRange(*rec)) continue;
-            if (useFilter && !EvaluateFilter(*rec)) continue;
+            if (plan && !plan->Passes(*rec)) continue;
             if (useHandler) {
                 filterRecord_ = rec;
                 bool accept = true;
@@ -207,6 +427,7 @@ void TTallyDataset::RebuildView(bool keepPosition) {
         throw;
     }
     if (!keys_.empty() && !keys_[0].KeyFields.empty()) SortView();
+    if (!useHandler) builtFrom_ = std::move(inputs);
     pos_ = -1;
     if (open) NotifyViewRebuilt(remembered, keepPosition);
 }
@@ -251,9 +472,11 @@ bool TTallyDataset::FindByFilter(bool restart, bool forward) {
         if (useFilter) PrepareFilter();
         int start = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
         StateGuard guard(state_, dsFilter);
+        std::optional<FilterPlan> plan;
+        if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
         for (int i = start; i >= 0 && i < count; i += forward ? 1 : -1) {
             const TTallyRecord* rec = view_[static_cast<size_t>(i)];
-            if (useFilter && !EvaluateFilter(*rec)) continue;
+            if (plan && !plan->Passes(*rec)) continue;
             if (OnFilterRecord) {
                 filterRecord_ = rec;
                 bool accept = true;

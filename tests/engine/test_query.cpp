@@ -303,3 +303,33 @@ TEST_F(Query, OnFilterRecordSeesEachRecord) {
     t->SetFiltered(true);
     EXPECT_EQ(Column(*t, "Staff"), (std::vector<std::string>{"120", "900"}));
 }
+
+TEST(QueryRebuild, RepeatedRebuildsRepositionAndFollowEveryInput) {
+    OpenTable t{{Def("Code", '5'), Def("Name", 'K')}, {{"10", "ten"}, {"9", "Nine"}, {"100", "hundred"}}};
+    t->Open();
+    TTallyDataSource src(t.table.get());
+    int changes = 0;
+    src.OnDataChange = [&] { ++changes; };
+    t->SetFiltered(true);
+    t->SetFilter("Code like '1*'");
+    t->SetRecNo(2);
+    t->SetFiltered(true); // nothing changed: still a rebuild, to the first record
+    EXPECT_EQ(t->RecNo(), 1);
+    EXPECT_EQ(changes, 5); // each rebuild and each move reports
+
+    // The case flag of the filter's comparisons is an input of the view.
+    t->SetFilter("Name = 'nine'");
+    EXPECT_EQ(t->RecordCount(), 0);
+    t->SetFilterCaseInsensitive(true);
+    t->SetFiltered(true);
+    EXPECT_EQ(Column(*t, "Code"), (std::vector<std::string>{"9"}));
+
+    // A search on a right-aligned field changes how that field orders: the next sort follows it.
+    t->SetFilter("");
+    t->SetIndexFieldNames("Code");
+    EXPECT_EQ(Column(*t, "Code"), (std::vector<std::string>{"10", "100", "9"}));
+    t->FieldByName("Code").Alignment = taRightJustify;
+    t->FindByFields("Code", "9", true);
+    t->SetSortOptions(0);
+    EXPECT_EQ(Column(*t, "Code"), (std::vector<std::string>{"9", "10", "100"}));
+}
