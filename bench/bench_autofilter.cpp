@@ -129,13 +129,17 @@ void BM_EngineFilterStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFilterStep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One rebuild of the view alone (setting Filtered again with the same text).
+// One rebuild of the view alone (switching the filter on after it was off).
 void BM_EngineOneRebuild(benchmark::State& state) {
     TTallyTable& t = EngineTable();
     t.SetFilter(LikeCondition("BankName", kSteps[state.range(0)].after));
     t.SetFiltered(true);
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.SetFiltered(false);
+        state.ResumeTiming();
         t.SetFiltered(true);
+    }
     state.counters["found"] = t.RecordCount();
 }
 BENCHMARK(BM_EngineOneRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -186,6 +186,9 @@ void BM_Engine_PrefixFilter(benchmark::State& state) {
     ResetAba(t);
     t.SetFilter(kPrefixFilter);
     for (auto _ : state) {
+        state.PauseTiming();
+        t.SetFiltered(false);
+        state.ResumeTiming();
         t.SetFiltered(true);
         benchmark::DoNotOptimize(t.RecordCount());
     }
@@ -194,14 +197,17 @@ void BM_Engine_PrefixFilter(benchmark::State& state) {
     ResetAba(t);
 }
 
-// What a Filter click costs when the filter is already on: setting the text rebuilds, and switching
-// the filter on rebuilds again.
+// What a Filter click costs when another filter is on: setting the text rebuilds the view, and switching
+// the filter on again finds the view already built from the same inputs.
 void BM_Engine_PrefixFilterSetAndSwitch(benchmark::State& state) {
     TTallyTable& t = *E().aba;
     ResetAba(t);
     t.SetFilter(kPrefixFilter);
     t.SetFiltered(true);
     for (auto _ : state) {
+        state.PauseTiming();
+        t.SetFilter("");
+        state.ResumeTiming();
         t.SetFilter(kPrefixFilter);
         t.SetFiltered(true);
         benchmark::DoNotOptimize(t.RecordCount());

@@ -71,7 +71,7 @@ constexpr TColumnSpec kUkStateColumns[] = {
     {"Offshore", "UK Offshore Dependencies", 145, false},
 };
 
-constexpr TCriterionSpec kAbaCriteria[] = {
+constexpr TCriterion kAbaCriteria[] = {
     {"ABA Number:", B::Edit, "ABANumber", 9, true, K::Digits},
     {"Bank Name:", B::Edit, "BankName", 100, true, K::None},
     {"Bank Address:", B::Edit, "BankAddress", 100, true, K::None},
@@ -80,20 +80,20 @@ constexpr TCriterionSpec kAbaCriteria[] = {
     {"Bank ZiP:", B::Edit, "BankZip", 11, true, K::Phone},
     {"Bank Phone:", B::Edit, "BankPhone", 13, true, K::Phone},
 };
-constexpr TCriterionSpec kRoutingCriteria[] = {
+constexpr TCriterion kRoutingCriteria[] = {
     {"Routing Number:", B::Edit, "RoutingNumber", 9, false, K::Digits},
     {"Bank Name:", B::Edit, "BankName", 42, false, K::None},
     {"Bank City:", B::Edit, "BankCity", 21, false, K::None},
     {"Bank State:", B::StateList, "BankState", 2, true, K::None},
     {"Bank Phone:", B::Edit, "BankPhone", 12, false, K::Phone},
 };
-constexpr TCriterionSpec kMasterCardCriteria[] = {
+constexpr TCriterion kMasterCardCriteria[] = {
     {"BIN:", B::Edit, "Bin", 6, false, K::Digits},
     {"Bank Name:", B::Edit, "BankName", 60, true, K::None},
     {"Bank Country:", B::Edit, "BankCountry", 25, true, K::None},
     {"Bank Phone:", B::Edit, "BankPhone", 25, false, K::Phone},
 };
-constexpr TCriterionSpec kVisaCriteria[] = {
+constexpr TCriterion kVisaCriteria[] = {
     {"BIN:", B::Edit, "Bin", 6, false, K::Digits},
     {"Bank Name:", B::Edit, "BankName", 80, true, K::None},
     {"Country:", B::Edit, "Country", 26, true, K::None},
@@ -101,18 +101,18 @@ constexpr TCriterionSpec kVisaCriteria[] = {
     {"Card Type 2:", B::VisaCardType2, "CardType2", 0, false, K::None},
     {"Bank Phone:", B::Edit, "BankPhone", 26, true, K::Phone},
 };
-constexpr TCriterionSpec kAmexCriteria[] = {
+constexpr TCriterion kAmexCriteria[] = {
     {"BIN:", B::Edit, "Bin", 6, false, K::Digits},
     {"Card Type:", B::AmexCardType, "CardType", 0, false, K::None},
     {"Bank Phone:", B::Edit, "BankPhone", 21, false, K::Phone},
 };
-constexpr TCriterionSpec kZipCriteria[] = {
+constexpr TCriterion kZipCriteria[] = {
     {"City:", B::Edit, "City", 28, false, K::None},
     {"County:", B::Edit, "County", 25, false, K::None},
     {"ZiP:", B::Edit, "Zip", 5, true, K::Digits},
     {"State:", B::StateList, "State", 2, true, K::None},
 };
-constexpr TCriterionSpec kPhoneCriteria[] = {
+constexpr TCriterion kPhoneCriteria[] = {
     {"State:", B::StateList, "State", 2, true, K::None},
     {"City:", B::Edit, "City", 52, false, K::None},
     {"Busy Phone:", B::Edit, "Phone", 14, false, K::Phone},
@@ -120,7 +120,7 @@ constexpr TCriterionSpec kPhoneCriteria[] = {
 
 using L = TPanelLayout;
 // Indexed by table number - 1.
-constexpr TTableSpec kTables[kTableCount] = {
+constexpr TTableEntry kTables[kTableCount] = {
     {1, 0, "ABA Numbers", "aba.dat", "Base 1", true, false, true, kAbaColumns, kAbaCriteria, L::Columns, 3},
     {2, 1, "US ZiP Codes", "zips.dat", "Base 2", true, false, true, kZipColumns, kZipCriteria, L::Columns, 2},
     {3, 2, "BINs - MasterCard", "mc.dat", "Base 3", true, false, true, kMasterCardColumns,
@@ -201,7 +201,7 @@ std::span<const TPageSpec> Pages() {
     return kPages;
 }
 
-const TTableSpec& TableSpec(int table) {
+const TTableEntry& TableSpec(int table) {
     if (table < 1 || table > kTableCount) throw std::out_of_range("no such table");
     return kTables[table - 1];
 }

@@ -28,7 +28,7 @@ struct TColumnSpec {
     bool Centred;
 };
 
-struct TCriterionSpec {
+struct TCriterion {
     std::string_view Label;
     TBoxKind Kind;
     std::string_view FieldName; // as Find and Filter name it (matched to the table without regard to case)
@@ -37,7 +37,7 @@ struct TCriterionSpec {
     TKeyFilter Keys;
 };
 
-struct TTableSpec {
+struct TTableEntry {
     int Table; // 1..11
     int Tag;   // page tag
     std::string_view Caption;
@@ -47,7 +47,7 @@ struct TTableSpec {
     bool RowSelect;           // whole row highlighted instead of a current cell
     bool MultiSelect;         // several rows may be selected
     std::span<const TColumnSpec> Columns;
-    std::span<const TCriterionSpec> Criteria; // empty: the page has no search panel
+    std::span<const TCriterion> Criteria; // empty: the page has no search panel
     TPanelLayout Layout;
     int RowsPerColumn; // Columns layout: criteria per column
     bool HasSearchPanel() const { return !Criteria.empty(); }
@@ -63,7 +63,7 @@ struct TPageSpec {
 // The twelve pages in page-control order (the first is shown at start).
 std::span<const TPageSpec> Pages();
 // The catalogue entry of table 1..11.
-const TTableSpec& TableSpec(int table);
+const TTableEntry& TableSpec(int table);
 // The table of a page tag (0 for the Notes page) and the tag of a table.
 int TableOfTag(int tag);
 int TagOfTable(int table);

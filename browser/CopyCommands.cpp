@@ -120,7 +120,7 @@ struct TFollowGuard {
 
 QString WholeRecordText(TTablePage& page) {
     tally::TTallyTable& t = page.Table();
-    const int table = page.Spec().Table;
+    const int table = page.Entry().Table;
     std::string text;
     if (const std::span<const TLine> lines = LinesOf(table); !lines.empty()) {
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -145,12 +145,12 @@ QString SelectedFieldText(TTablePage& page) {
 void CopySelected(TTablePage& page) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    if (!page.Spec().MultiSelect) {
+    if (!page.Entry().MultiSelect) {
         clipboard->setText(SelectedFieldText(page));
         return;
     }
     tally::TTallyTable& t = page.Table();
-    const tally::TTallyDataField& field = t.FieldByName(CopiedField(page.Spec().Table));
+    const tally::TTallyDataField& field = t.FieldByName(CopiedField(page.Entry().Table));
     const std::vector<int> rows = page.SelectedRows();
     if (rows.empty()) return;
     // Bookmarks first: moving the table must not change which records the list names.

@@ -178,7 +178,7 @@ void TSearchController::ClearFiltersClick() {
     table_.SetFiltered(false);
     // Each box reports its change only when it really changes, so in an Auto mode every emptied box
     // re-runs Find or Filter with the boxes still filled.
-    for (int i : ClearOrder(page_.Spec().Table)) {
+    for (int i : ClearOrder(page_.Entry().Table)) {
         if (QLineEdit* edit = panel_.Edit(i)) {
             if (!edit->text().isEmpty()) edit->clear();
         } else if (QComboBox* list = panel_.List(i)) {

@@ -33,7 +33,7 @@ QString TSearchPanel::BoxText(int criterion) const {
 
 namespace {
 
-QWidget* MakeBox(const TCriterionSpec& c, QWidget* parent) {
+QWidget* MakeBox(const TCriterion& c, QWidget* parent) {
     if (c.Kind != TBoxKind::Edit) {
         auto* list = new QComboBox(parent); // not editable: pick only
         for (std::string_view entry : ListEntries(c.Kind))
@@ -52,7 +52,7 @@ QWidget* MakeBox(const TCriterionSpec& c, QWidget* parent) {
 }
 
 // Width of a box that does not stretch: wide enough for its longest value, within reason.
-int FixedBoxWidth(const TCriterionSpec& c, QWidget* box) {
+int FixedBoxWidth(const TCriterion& c, QWidget* box) {
     if (auto* list = qobject_cast<QComboBox*>(box)) return std::max(64, list->sizeHint().width());
     const int chars = c.MaxLength > 0 ? std::clamp(c.MaxLength, 8, 24) : 24;
     return box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars * 2 / 3 + 12;
@@ -79,9 +79,9 @@ QAction* AddModeItem(QMenu* menu, QActionGroup* group, const QString& text, bool
 
 } // namespace
 
-TSearchPanel BuildSearchPanel(const TTableSpec& spec, QWidget* parent) {
+TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
     TSearchPanel sp;
-    sp.Criteria = spec.Criteria;
+    sp.Criteria = entry.Criteria;
     sp.Panel = new TRollUpPanel(QStringLiteral("Search Options"), parent);
     QWidget* content = sp.Panel->Content();
 
@@ -93,22 +93,21 @@ TSearchPanel BuildSearchPanel(const TTableSpec& spec, QWidget* parent) {
     grid->setVerticalSpacing(4);
     outer->addLayout(grid, 1);
 
-    for (size_t i = 0; i < spec.Criteria.size(); ++i) {
-        const TCriterionSpec& c = spec.Criteria[i];
+    for (size_t i = 0; i < entry.Criteria.size(); ++i) {
+        const TCriterion& c = entry.Criteria[i];
         auto* label =
             new QLabel(QString::fromLatin1(c.Label.data(), static_cast<qsizetype>(c.Label.size())), content);
         QWidget* box = MakeBox(c, content);
         label->setBuddy(box);
         sp.Boxes.push_back(box);
         const int n = static_cast<int>(i);
-        if (spec.Layout == TPanelLayout::Row) {
+        if (entry.Layout == TPanelLayout::Row) {
             // One row, each label above its box; the first edit box stretches, lists keep their width.
             grid->addWidget(label, 0, n);
             grid->addWidget(box, 1, n);
-            const bool firstEdit =
-                c.Kind == TBoxKind::Edit &&
-                std::none_of(spec.Criteria.begin(), spec.Criteria.begin() + n,
-                             [](const TCriterionSpec& o) { return o.Kind == TBoxKind::Edit; });
+            const bool firstEdit = c.Kind == TBoxKind::Edit &&
+                                   std::none_of(entry.Criteria.begin(), entry.Criteria.begin() + n,
+                                                [](const TCriterion& o) { return o.Kind == TBoxKind::Edit; });
             if (firstEdit) {
                 box->setMinimumWidth(FixedBoxWidth(c, box));
                 grid->setColumnStretch(n, 1);
@@ -117,8 +116,8 @@ TSearchPanel BuildSearchPanel(const TTableSpec& spec, QWidget* parent) {
             }
         } else {
             // Columns filled top to bottom; the left column's boxes stretch, the others keep their width.
-            const int col = n / spec.RowsPerColumn;
-            const int row = n % spec.RowsPerColumn;
+            const int col = n / entry.RowsPerColumn;
+            const int row = n % entry.RowsPerColumn;
             grid->addWidget(label, row, col * 2);
             grid->addWidget(box, row, col * 2 + 1);
             if (col == 0) {
@@ -134,7 +133,7 @@ TSearchPanel BuildSearchPanel(const TTableSpec& spec, QWidget* parent) {
     buttons->setSpacing(4);
     sp.FindButton = MakeChevronButton(QStringLiteral("Find"), content);
     sp.FilterButton = MakeChevronButton(QStringLiteral("Filter"), content);
-    if (spec.Layout == TPanelLayout::Row) {
+    if (entry.Layout == TPanelLayout::Row) {
         // Line the buttons up with the boxes rather than the labels.
         auto* row = new QHBoxLayout;
         row->setSpacing(6);

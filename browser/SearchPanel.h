@@ -19,7 +19,7 @@ class TRollUpPanel;
 
 struct TSearchPanel {
     TRollUpPanel* Panel = nullptr;
-    std::span<const TCriterionSpec> Criteria;
+    std::span<const TCriterion> Criteria;
     std::vector<QWidget*> Boxes; // criteria order: QLineEdit or QComboBox
     QToolButton* FindButton = nullptr;
     QToolButton* FilterButton = nullptr;
@@ -35,6 +35,6 @@ struct TSearchPanel {
 };
 
 // Builds the panel for a table's criteria; the caller owns `panel` through Qt's parent.
-TSearchPanel BuildSearchPanel(const TTableSpec& spec, QWidget* parent);
+TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent);
 
 } // namespace tellary

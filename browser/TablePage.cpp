@@ -24,23 +24,23 @@ struct TFlagGuard {
 
 } // namespace
 
-TTablePage::TTablePage(const TTableSpec& spec, QWidget* parent)
-    : QWidget(parent), spec_(spec), table_("TallyTable" + std::to_string(spec.Table)), source_(&table_) {
-    table_.SetTableName(std::string(spec.FileName));
+TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
+    : QWidget(parent), entry_(entry), table_("TallyTable" + std::to_string(entry.Table)), source_(&table_) {
+    table_.SetTableName(std::string(entry.FileName));
     table_.SetLoadMode(tally::lmFile);
     table_.SetReadOnly(true);
 
-    model_ = new TTallyGridModel(spec.Columns, this);
+    model_ = new TTallyGridModel(entry.Columns, this);
     model_->SetDataset(&table_);
 
     grid_ = new QTableView(this);
-    grid_->setObjectName(QStringLiteral("TeDBGrid%1").arg(spec.Table));
+    grid_->setObjectName(QStringLiteral("TeDBGrid%1").arg(entry.Table));
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setSelectionBehavior(spec.RowSelect ? QAbstractItemView::SelectRows
-                                               : QAbstractItemView::SelectItems);
-    grid_->setSelectionMode(spec.MultiSelect ? QAbstractItemView::ExtendedSelection
-                                             : QAbstractItemView::SingleSelection);
+    grid_->setSelectionBehavior(entry.RowSelect ? QAbstractItemView::SelectRows
+                                                : QAbstractItemView::SelectItems);
+    grid_->setSelectionMode(entry.MultiSelect ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
     grid_->setShowGrid(true);
     grid_->setWordWrap(false);
     grid_->setSortingEnabled(false); // the order is the table's own (title clicks sort the table)
@@ -57,13 +57,13 @@ TTablePage::TTablePage(const TTableSpec& spec, QWidget* parent)
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setSectionsMovable(false);
     titles->setHighlightSections(false);
-    titles->setSectionsClickable(spec.Sortable);
+    titles->setSectionsClickable(entry.Sortable);
     titles->setDefaultAlignment(Qt::AlignCenter);
     titles->setTextElideMode(Qt::ElideRight);
     titles->setStretchLastSection(false);
     titles->setMinimumSectionSize(8);
-    for (size_t i = 0; i < spec.Columns.size(); ++i)
-        titles->resizeSection(static_cast<int>(i), spec.Columns[i].Width);
+    for (size_t i = 0; i < entry.Columns.size(); ++i)
+        titles->resizeSection(static_cast<int>(i), entry.Columns[i].Width);
     // A title click sorts (or does nothing); it never selects the column's cells.
     QObject::disconnect(titles, SIGNAL(sectionPressed(int)), grid_, SLOT(selectColumn(int)));
     QObject::disconnect(titles, SIGNAL(sectionEntered(int)), grid_, SLOT(_q_selectColumn(int)));
@@ -78,13 +78,13 @@ TTablePage::TTablePage(const TTableSpec& spec, QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(grid_, 1);
-    if (spec.HasSearchPanel()) {
-        panel_ = BuildSearchPanel(spec, this);
+    if (entry.HasSearchPanel()) {
+        panel_ = BuildSearchPanel(entry, this);
         layout->addWidget(panel_->Panel, 0);
     }
     setFocusProxy(grid_);
     AttachTitleSort(*this);
-    if (spec.MultiSelect) selectionOrder_ = new TSelectionOrder(grid_->selectionModel(), this);
+    if (entry.MultiSelect) selectionOrder_ = new TSelectionOrder(grid_->selectionModel(), this);
 
     source_.OnDataEvent = [this](const tally::TDataChange& c) { DataEvent(c); };
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -127,7 +127,7 @@ void TTablePage::ShowCurrentRecord(bool centre) {
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
     if (selectionFollowsRecord_) {
         flags = QItemSelectionModel::ClearAndSelect;
-        if (spec_.RowSelect) flags |= QItemSelectionModel::Rows;
+        if (entry_.RowSelect) flags |= QItemSelectionModel::Rows;
     }
     grid_->selectionModel()->setCurrentIndex(target, flags);
     grid_->scrollTo(target, centre ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);

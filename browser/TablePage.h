@@ -20,10 +20,10 @@ class TTallyGridModel;
 class TTablePage : public QWidget {
     Q_OBJECT
   public:
-    explicit TTablePage(const TTableSpec& spec, QWidget* parent = nullptr);
+    explicit TTablePage(const TTableEntry& entry, QWidget* parent = nullptr);
     ~TTablePage() override;
 
-    const TTableSpec& Spec() const { return spec_; }
+    const TTableEntry& Entry() const { return entry_; }
     tally::TTallyTable& Table() { return table_; }
     // The data source's OnDataChange is the main window's; OnDataEvent drives the grid.
     tally::TTallyDataSource& DataSource() { return source_; }
@@ -46,7 +46,7 @@ class TTablePage : public QWidget {
     void CurrentRowChanged(const QModelIndex& current);
     void ShowCurrentRecord(bool centre);
 
-    const TTableSpec& spec_;
+    const TTableEntry& entry_;
     tally::TTallyTable table_;
     tally::TTallyDataSource source_;
     TTallyGridModel* model_;

@@ -24,7 +24,7 @@ void TitleClick(tally::TTallyTable& table, std::string_view fieldName) {
 void AttachTitleSort(TTablePage& page) {
     QHeaderView* titles = page.Grid()->horizontalHeader();
     titles->setSortIndicatorShown(false); // nothing but the order tells which column sorts the grid
-    if (!page.Spec().Sortable) {
+    if (!page.Entry().Sortable) {
         titles->setSectionsClickable(false);
         return;
     }

@@ -57,10 +57,10 @@ char Lower(char c) {
 }
 
 bool MatchesAmPm(const std::string& f, size_t i) {
-    static const char spec[] = "am/pm";
+    static const char marker[] = "am/pm";
     if (i + 5 > f.size()) return false;
     for (int k = 0; k < 5; ++k)
-        if (Lower(f[i + k]) != spec[k]) return false;
+        if (Lower(f[i + k]) != marker[k]) return false;
     return true;
 }
 

@@ -42,13 +42,13 @@ class GridTest : public QObject {
   private slots:
     void columnsAndSelectionModes() {
         for (int table = 1; table <= kTableCount; ++table) {
-            const TTableSpec& spec = TableSpec(table);
-            TTablePage page(spec);
+            const TTableEntry& entry = TableSpec(table);
+            TTablePage page(entry);
             QTableView* grid = page.Grid();
             QHeaderView* titles = grid->horizontalHeader();
-            QCOMPARE(page.Model()->columnCount(), static_cast<int>(spec.Columns.size()));
-            for (int c = 0; c < static_cast<int>(spec.Columns.size()); ++c) {
-                const TColumnSpec& col = spec.Columns[static_cast<size_t>(c)];
+            QCOMPARE(page.Model()->columnCount(), static_cast<int>(entry.Columns.size()));
+            for (int c = 0; c < static_cast<int>(entry.Columns.size()); ++c) {
+                const TColumnSpec& col = entry.Columns[static_cast<size_t>(c)];
                 QCOMPARE(page.Model()->headerData(c, Qt::Horizontal).toString(), Q(col.Title));
                 QCOMPARE(titles->sectionSize(c), col.Width);
                 QCOMPARE(titles->sectionResizeMode(c), QHeaderView::Interactive);
@@ -57,15 +57,15 @@ class GridTest : public QObject {
                     Qt::Alignment(Qt::AlignCenter));
             }
             QCOMPARE(grid->selectionBehavior(),
-                     spec.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-            QCOMPARE(grid->selectionMode(), spec.MultiSelect ? QAbstractItemView::ExtendedSelection
+                     entry.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+            QCOMPARE(grid->selectionMode(), entry.MultiSelect ? QAbstractItemView::ExtendedSelection
                                                              : QAbstractItemView::SingleSelection);
             QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
             QVERIFY(!grid->isSortingEnabled());
             QVERIFY(grid->showGrid());
-            QCOMPARE(titles->sectionsClickable(), spec.Sortable);
+            QCOMPARE(titles->sectionsClickable(), entry.Sortable);
             QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-            QCOMPARE(page.SearchPanel() != nullptr, spec.HasSearchPanel());
+            QCOMPARE(page.SearchPanel() != nullptr, entry.HasSearchPanel());
             QCOMPARE(grid->palette().color(QPalette::Inactive, QPalette::Highlight),
                      grid->palette().color(QPalette::Active, QPalette::Highlight));
         }

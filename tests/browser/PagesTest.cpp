@@ -115,14 +115,14 @@ class PagesTest : public QObject {
 
     void searchPanelsFollowTheCatalogue() {
         for (int table = 1; table <= kTableCount; ++table) {
-            const TTableSpec& spec = TableSpec(table);
-            if (!spec.HasSearchPanel()) continue;
+            const TTableEntry& entry = TableSpec(table);
+            if (!entry.HasSearchPanel()) continue;
             QWidget host;
-            TSearchPanel sp = BuildSearchPanel(spec, &host);
+            TSearchPanel sp = BuildSearchPanel(entry, &host);
             QCOMPARE(sp.Panel->Caption(), QStringLiteral("Search Options"));
-            QCOMPARE(sp.Boxes.size(), spec.Criteria.size());
-            for (size_t i = 0; i < spec.Criteria.size(); ++i) {
-                const TCriterionSpec& c = spec.Criteria[i];
+            QCOMPARE(sp.Boxes.size(), entry.Criteria.size());
+            for (size_t i = 0; i < entry.Criteria.size(); ++i) {
+                const TCriterion& c = entry.Criteria[i];
                 const int n = static_cast<int>(i);
                 // Each box carries its exact label.
                 QLabel* label = nullptr;
