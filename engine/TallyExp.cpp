@@ -5,27 +5,10 @@
 #include "TallyError.h"
 #include "Win1252.h"
 
-#include <array>
-
 namespace tally {
 
-namespace {
-
-// The upper-case form of every byte, looked up once so that matching is a table read per character.
-const unsigned char* UpperTable() {
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[c] = cp1252::Upper(static_cast<unsigned char>(c));
-        return t;
-    }();
-    return table.data();
-}
-
-} // namespace
-
 TTallyMask::TTallyMask(std::string_view mask) {
-    const unsigned char* up = UpperTable();
+    const unsigned char* up = cp1252::UpperTable();
     bool pendingStar = false;
     int starred = 0;
     auto add = [&](bool anyOne, unsigned char ch, size_t position) {
@@ -66,7 +49,7 @@ TTallyMask::TTallyMask(std::string_view mask) {
 // and whatever fails from there fails from every later start too. So one retry point (text position,
 // item index) replaces a stack of them, with the same results and no exponential worst case.
 bool TTallyMask::Matches(std::string_view text) const {
-    const unsigned char* up = UpperTable();
+    const unsigned char* up = cp1252::UpperTable();
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     const Item* items = items_.data();

@@ -42,16 +42,6 @@ const TTallyField& TypeOnly(TTallyFieldType type) {
     return byType[type <= vftGraphic ? type : vftUnknown];
 }
 
-const unsigned char* UpperTable() {
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            t[c] = cp1252::Upper(static_cast<unsigned char>(c));
-        return t;
-    }();
-    return table.data();
-}
-
 // A LIKE mask that is a plain text followed by stars matches exactly the texts that begin with that
 // text, ignoring case; such conditions on text fields are tested in place, without a text view.
 bool PlainPrefixMask(const std::string& mask, std::string& upperPrefix) {
@@ -62,7 +52,7 @@ bool PlainPrefixMask(const std::string& mask, std::string& upperPrefix) {
     for (size_t i = 0; i < end; ++i)
         if (mask[i] == '*' || mask[i] == '%' || mask[i] == '?' || mask[i] == '_' || mask[i] == '\0')
             return false;
-    const unsigned char* up = UpperTable();
+    const unsigned char* up = cp1252::UpperTable();
     upperPrefix.resize(end);
     for (size_t i = 0; i < end; ++i) {
         upperPrefix[i] = static_cast<char>(up[static_cast<unsigned char>(mask[i])]);
@@ -177,7 +167,7 @@ class FilterPlan {
         const size_t n = upperPrefix.size();
         if (n == 0) return true;
         if (!text || n > room) return false;
-        const unsigned char* up = UpperTable();
+        const unsigned char* up = cp1252::UpperTable();
         for (size_t i = 0; i < n; ++i) {
             const auto ch = static_cast<unsigned char>(text[i]);
             if (ch == 0 || up[ch] != static_cast<unsigned char>(upperPrefix[i])) return false;
@@ -190,7 +180,7 @@ class FilterPlan {
     static bool HasShortPrefix(const uint8_t* text, size_t room, const std::string& upperPrefix) {
         const size_t n = upperPrefix.size();
         if (n > room) return false;
-        const unsigned char* up = UpperTable();
+        const unsigned char* up = cp1252::UpperTable();
         unsigned diff = 0;
         for (size_t i = 0; i < n; ++i)
             diff |= up[text[i]] ^ static_cast<unsigned char>(upperPrefix[i]);

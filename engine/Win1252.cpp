@@ -68,6 +68,8 @@ long DecodeUtf8(std::string_view s, size_t& i) {
 
 } // namespace
 
+const unsigned char* UpperTable() { return kUpper.data(); }
+
 unsigned char Upper(unsigned char c) {
     return kUpper[c];
 }

@@ -9,6 +9,8 @@ namespace tally::cp1252 {
 
 // Locale-aware single-byte upper-casing of one character (a-z, and the accented letters of the page).
 unsigned char Upper(unsigned char c);
+// The same as a 256-entry table, for loops that upper-case every character they look at.
+const unsigned char* UpperTable();
 // The whole text upper-cased with Upper().
 std::string UpperText(std::string_view s);
 
