@@ -248,7 +248,10 @@ bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions,
             size_t semi = std::min(indexFieldNames.find(';', pos), indexFieldNames.size());
             std::string_view name(indexFieldNames.data() + pos, semi - pos);
             pos = semi + 1;
-            if (name.empty()) continue;
+            // Blanks around a name are not part of it, as in every list of field names.
+            const size_t b = name.find_first_not_of(' ');
+            if (b == std::string_view::npos) continue;
+            name = name.substr(b, name.find_last_not_of(' ') - b + 1);
             int idx = FindField(name);
             if (idx < 0) {
                 reason = Fmt(msg::FieldNotFound, name);

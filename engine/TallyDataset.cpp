@@ -167,8 +167,10 @@ void TTallyDataset::Open() {
     if (Active()) return;
     pos_ = -1;
     opening_ = true;
+    bool loaded = false;
     try {
         LoadTable();
+        loaded = true;
         CreateFields();
         keys_.assign(4, TKeySlot{});
         for (int i = 0; i < 4; ++i) {
@@ -183,6 +185,8 @@ void TTallyDataset::Open() {
         if (!store_->Records.empty()) RebuildView(false);
     } catch (...) {
         opening_ = false;
+        // A clone registered with its source must leave it again, or the source could never close.
+        if (loaded) DoClose();
         state_ = dsInactive;
         ReleaseKeys();
         fields_.clear();
@@ -511,6 +515,9 @@ std::string TTallyDataField::TextOf(const uint8_t* slot, bool display) const {
         return display ? "(MEMO)" : std::string(SlotText(v), SlotBlobLength(v));
     case vftFmtMemo:
         return display ? "(FMTMEMO)" : std::string(SlotText(v), SlotBlobLength(v));
+    case vftTime:
+        // Midnight is a value, not an absent time (unlike ValueAsText, which gives it no text).
+        return FormatTime(ReadAt<int32_t>(v), fs.LongTimeFormat);
     case vftDateTime: {
         double t = ReadAt<double>(v);
         if (!(t >= 86400000.0)) return {};

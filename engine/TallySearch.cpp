@@ -5,7 +5,7 @@
 #include "Win1252.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 
 namespace tally {
 
@@ -30,8 +30,23 @@ std::vector<std::string> SplitNames(const std::string& names) {
     return out;
 }
 
+// Plain ASCII: the process locale (which a GUI sets) must not change how field names compare.
 unsigned char AsciiUpper(char c) {
-    return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : static_cast<unsigned char>(c);
+}
+
+// A key value as text, the way the dataset interface turns a variant into text: floats with up to 15
+// significant digits and the locale's decimal separator, so that ParseValue reads back the same number.
+std::string KeyText(const TVariant& v, const TFormatSettings& fs) {
+    if (const double* d = std::get_if<double>(&v)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", *d);
+        std::string s(buf);
+        for (char& ch : s)
+            if (ch == '.') ch = fs.DecimalSeparator;
+        return s;
+    }
+    return VariantAsText(v);
 }
 } // namespace
 
@@ -167,7 +182,7 @@ bool TTallyDataset::KeyMatches(const TTallyRecord& rec, const std::vector<TVaria
         if (f.IsNull()) return false;
         if (f.DataType() == ftString) {
             std::string have = f.AsString();
-            std::string key = VariantAsText(want);
+            std::string key = KeyText(want, fs_);
             if (options & loCaseInsensitive) {
                 have = cp1252::UpperText(have);
                 key = cp1252::UpperText(key);
@@ -198,7 +213,7 @@ int TTallyDataset::LocateIndex(const std::string& keyNames, const std::vector<TV
             const TVariant& v = keyValues[j];
             if (std::holds_alternative<TNull>(v) || std::holds_alternative<TUnassigned>(v)) continue;
             const TTallyField& f = *key.KeyFields[j];
-            ParseValue(key.Record.data() + f.Offset, VariantAsText(v), f, fs_);
+            ParseValue(key.Record.data() + f.Offset, KeyText(v, fs_), f, fs_);
         }
         return SearchView(0, IsSortPrefix(keyNames));
     }

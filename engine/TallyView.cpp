@@ -90,7 +90,12 @@ class FilterPlan {
                         st.Room = st.Left->Size ? st.Left->Size : st.Left->Length + 1;
                     }
                 } else if (c.Operator == opStarEqual) {
+                    // Nothing is compared, but a field operand must still be of a comparable type.
                     st.Kind = kPass;
+                    if (c.RightField >= 0 &&
+                        !SameGroup(st.Left->FieldType,
+                                   store.Fields[static_cast<size_t>(c.RightField)].FieldType))
+                        st.Kind = kTypesDiffer;
                 } else if (c.RightField >= 0) {
                     st.Right = &store.Fields[static_cast<size_t>(c.RightField)];
                     st.Kind =
@@ -455,8 +460,23 @@ bool TTallyDataset::FindByFilter(bool restart, bool forward) {
     const int count = static_cast<int>(view_.size());
     int found = -1;
     if (filtered_) {
+        // A plain First, Next, Last or Prior, with their beginning and end marks.
         int target = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
         if (count > 0 && target >= 0 && target < count) found = target;
+        if (count == 0) {
+            bof_ = eof_ = true;
+            return false;
+        }
+        if (found < 0) {
+            (forward ? eof_ : bof_) = true;
+            return false;
+        }
+        pos_ = found;
+        bof_ = restart && forward;
+        eof_ = restart && !forward;
+        Notify(TDataEvent::Scrolled, true);
+        if (AfterScroll) AfterScroll(*this);
+        return true;
     } else {
         const bool useFilter = !filterText_.empty();
         if (useFilter) PrepareFilter();

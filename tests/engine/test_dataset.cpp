@@ -17,12 +17,13 @@ using tally::test::OpenTable;
 namespace {
 
 const std::vector<TTallyFieldDef> kBankDefs = {
-    Def("ABANumber", '9'), Def("BankName", 's', 100), Def("BankState", '2'), Def("Staff", 'i'),
-    Def("Rate", 'f'),      Def("Opened", 'd'),        Def("Flag", 'b'),      Def("Big", 'e'),
+    Def("ABANumber", '9'), Def("BankName", 's', 100), Def("BankState", '2'),
+    Def("Staff", 'i'),     Def("Rate", 'f'),          Def("Opened", 'd'),
+    Def("Flag", 'b'),      Def("Big", 'e'),           Def("At", 'v'),
 };
 const std::vector<std::vector<std::string>> kBankRows = {
-    {"021000021", "FIRST BANK", "NY", "10", "2.5", "2001-02-03", "true", "5"},
-    {"011000015", "Second Bank", "MA", "0", "3", "", "false", "0"},
+    {"021000021", "FIRST BANK", "NY", "10", "2.5", "2001-02-03", "true", "5", "09:30:00"},
+    {"011000015", "Second Bank", "MA", "0", "3", "", "false", "0", ""},
     {"121000248", "", "", "-7", "1234567.1234567", "", "", ""},
 };
 
@@ -86,6 +87,13 @@ TEST(Dataset, ClearModeBuildsAnEmptyTableAndCloneSharesTheStore) {
     EXPECT_EQ(ErrorOf([&] { src->Close(); }),
               "TallyTable1: Cloned tables are not closed before source dataset is closed!");
     clone.Close();
+    // A clone whose open fails after joining its source leaves it again.
+    TTallyTable broken("B");
+    broken.SetLoadMode(lmClone);
+    broken.SetCloneSource(src.table.get());
+    broken.SetIndexFieldNames("Nope");
+    EXPECT_EQ(ErrorOf([&] { broken.Open(); }), "B: Field 'Nope' not found");
+    EXPECT_FALSE(broken.Active());
     src->Close();
     EXPECT_FALSE(src->Active());
 }
@@ -99,6 +107,7 @@ TEST(Dataset, FieldTextsAndNullRules) {
     EXPECT_EQ(ds.FieldByName("Rate").DisplayText(), "2.5");
     EXPECT_EQ(ds.FieldByName("Opened").DisplayText(), "2001-02-03");
     EXPECT_TRUE(ds.FieldByName("Flag").AsBoolean());
+    EXPECT_EQ(ds.FieldByName("At").DisplayText(), "09:30:00");
     ds.Next();
     // Zero values: numbers and booleans are values, short strings, dates and large integers are null.
     EXPECT_EQ(ds.FieldByName("Staff").AsString(), "0");
@@ -108,6 +117,8 @@ TEST(Dataset, FieldTextsAndNullRules) {
     EXPECT_FALSE(ds.FieldByName("Flag").AsBoolean());
     EXPECT_TRUE(ds.FieldByName("Opened").IsNull());
     EXPECT_TRUE(ds.FieldByName("Big").IsNull());
+    EXPECT_FALSE(ds.FieldByName("At").IsNull());
+    EXPECT_EQ(ds.FieldByName("At").AsString(), "00:00:00"); // midnight is a time, not an empty text
     ds.Next();
     EXPECT_TRUE(ds.FieldByName("BankName").IsNull());
     EXPECT_TRUE(ds.FieldByName("BankState").IsNull());

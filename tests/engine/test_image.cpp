@@ -547,7 +547,7 @@ TEST_F(ImageFile, SaveSortsBacksUpAndReplacesWhole) {
     // Only the image is left in the directory: no temporary file stays behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
-    ASSERT_TRUE(b.SaveToFile(file, savSortOnIndex, false, "Name", reason));
+    ASSERT_TRUE(b.SaveToFile(file, savSortOnIndex, false, " Name ", reason)) << reason; // blanks dropped
     EXPECT_EQ(TextOf(b, 0, 0), "C"); // code order: upper case first
     EXPECT_FALSE(b.SaveToFile(file, savSortOnIndex, false, "Missing", reason));
     EXPECT_EQ(reason, "Field 'Missing' not found");

@@ -125,6 +125,17 @@ TEST_F(Query, LocateAndLookup) {
     EXPECT_EQ(VariantAsText(both[0]), "BOSTON");
     EXPECT_EQ(VariantAsText(both[1]), "40");
     EXPECT_EQ(t->RecNo(), 1); // lookups never move
+
+    // A float key goes into the search key with all its digits and the locale's decimal separator.
+    OpenTable rates{{Def("Rate", 'f')}, {{"2.5"}, {"1234567.1234567"}}};
+    rates->Open();
+    EXPECT_TRUE(rates->LocateByKey("Rate", TVariant(1234567.1234567), 0));
+    EXPECT_EQ(rates->RecNo(), 2);
+    TFormatSettings comma;
+    comma.DecimalSeparator = ',';
+    rates->SetFormatSettings(comma);
+    EXPECT_TRUE(rates->LocateByKey("Rate", TVariant(2.5), 0));
+    EXPECT_EQ(rates->RecNo(), 1);
 }
 
 TEST_F(Query, FiltersByTheLanguage) {
@@ -188,6 +199,9 @@ TEST_F(Query, FilterErrorsLeaveAUsableDataset) {
     EXPECT_EQ(ErrorOf([&] { t->SetFilter("BankCity = Staff"); }),
               "TallyTable1: Types of compared fields are not equal");
     EXPECT_EQ(ErrorOf([&] { t->SetFilter("BankState = Nope"); }), "TallyTable1: Field Nope is not found");
+    // *= compares nothing, but its field operand must still be of a comparable type.
+    EXPECT_EQ(ErrorOf([&] { t->SetFilter("BankCity *= Staff"); }),
+              "TallyTable1: Types of compared fields are not equal");
     t->SetFilter("");
     EXPECT_EQ(t->RecordCount(), 7);
 }
@@ -292,8 +306,18 @@ TEST_F(Query, RangesAndFilterSearch) {
     EXPECT_EQ(t->RecordCount(), 7);
     t->SetFiltered(true);
     EXPECT_TRUE(t->FindFirst());
+    EXPECT_TRUE(t->Bof() && !t->Eof()); // filtered, the search is a plain First/Next/Last/Prior
+    EXPECT_TRUE(t->FindNext());
+    EXPECT_FALSE(t->Bof() || t->Eof());
+    EXPECT_TRUE(t->FindLast());
+    EXPECT_TRUE(t->Eof() && !t->Bof());
     t->Last();
     EXPECT_FALSE(t->FindNext());
+    EXPECT_TRUE(t->Eof());
+    t->First();
+    EXPECT_FALSE(t->FindPrior());
+    EXPECT_TRUE(t->Bof());
+    EXPECT_EQ(t->RecNo(), 1);
 }
 
 TEST_F(Query, OnFilterRecordSeesEachRecord) {
