@@ -102,13 +102,11 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
         sp.Boxes.push_back(box);
         const int n = static_cast<int>(i);
         if (entry.Layout == TPanelLayout::Row) {
-            // One row, each label above its box; the first edit box stretches, lists keep their width.
+            // One row, each label above its box; the left box stretches (a list too), the others keep
+            // their width against the right edge.
             grid->addWidget(label, 0, n);
             grid->addWidget(box, 1, n);
-            const bool firstEdit = c.Kind == TBoxKind::Edit &&
-                                   std::none_of(entry.Criteria.begin(), entry.Criteria.begin() + n,
-                                                [](const TCriterion& o) { return o.Kind == TBoxKind::Edit; });
-            if (firstEdit) {
+            if (n == 0) {
                 box->setMinimumWidth(FixedBoxWidth(c, box));
                 grid->setColumnStretch(n, 1);
             } else {

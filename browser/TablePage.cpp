@@ -6,7 +6,10 @@
 #include "SelectionOrder.h"
 #include "TitleSort.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -20,6 +23,24 @@ struct TFlagGuard {
     TFlagGuard& operator=(const TFlagGuard&) = delete;
     bool& flag;
     bool old;
+};
+
+// The application's style, but a title wider than its column ends in "..." instead of being cut off at
+// both edges (the style draws centred titles unclipped at the column's fixed width).
+class TTitleStyle : public QProxyStyle {
+  public:
+    TTitleStyle() : QProxyStyle(QApplication::style()->name()) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element == CE_HeaderLabel && header) {
+            QStyleOptionHeader fitted(*header);
+            fitted.text = header->fontMetrics.elidedText(header->text, Qt::ElideRight, header->rect.width());
+            QProxyStyle::drawControl(element, &fitted, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
 };
 
 } // namespace
@@ -60,6 +81,9 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     titles->setSectionsClickable(entry.Sortable);
     titles->setDefaultAlignment(Qt::AlignCenter);
     titles->setTextElideMode(Qt::ElideRight);
+    auto* titleStyle = new TTitleStyle;
+    titleStyle->setParent(titles); // the header keeps only a guarded pointer to its style
+    titles->setStyle(titleStyle);
     titles->setStretchLastSection(false);
     titles->setMinimumSectionSize(8);
     for (size_t i = 0; i < entry.Columns.size(); ++i)

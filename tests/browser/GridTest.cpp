@@ -59,7 +59,7 @@ class GridTest : public QObject {
             QCOMPARE(grid->selectionBehavior(),
                      entry.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
             QCOMPARE(grid->selectionMode(), entry.MultiSelect ? QAbstractItemView::ExtendedSelection
-                                                             : QAbstractItemView::SingleSelection);
+                                                              : QAbstractItemView::SingleSelection);
             QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
             QVERIFY(!grid->isSortingEnabled());
             QVERIFY(grid->showGrid());
@@ -69,6 +69,28 @@ class GridTest : public QObject {
             QCOMPARE(grid->palette().color(QPalette::Inactive, QPalette::Highlight),
                      grid->palette().color(QPalette::Active, QPalette::Highlight));
         }
+    }
+
+    // A title wider than its column ends in an ellipsis inside the column; it is not cut off at both
+    // edges. "Routing Number" does not fit its 85 pixels.
+    void narrowTitlesAreElided() {
+        TTablePage page(TableSpec(9));
+        page.resize(600, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QHeaderView* titles = page.Grid()->horizontalHeader();
+        QVERIFY(titles->fontMetrics().horizontalAdvance(QStringLiteral("Routing Number")) >
+                titles->sectionSize(0) - 4);
+        const QImage image = titles->grab().toImage();
+        auto inked = [&](int x) {
+            for (int y = 3; y < image.height() - 3; ++y)
+                if (QColor(image.pixel(x, y)).lightness() < 128) return true;
+            return false;
+        };
+        const int left = titles->sectionViewportPosition(0);
+        QVERIFY(!inked(left + 1));
+        QVERIFY(!inked(left + 2));
+        QVERIFY(inked(left + titles->sectionSize(0) / 2) || inked(left + titles->sectionSize(0) / 2 + 1));
     }
 
     void modelReadsTheView() {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tellary;
@@ -167,6 +168,65 @@ class PagesTest : public QObject {
         QCOMPARE(Q(ListEntries(TBoxKind::VisaCardType2)[3]), QStringLiteral("CORPORATE_T&E"));
         QCOMPARE(ListEntries(TBoxKind::AmexCardType).size(), size_t(9));
         QCOMPARE(Q(ListEntries(TBoxKind::AmexCardType).back()), QStringLiteral("AMEX_SMALL_CORPORATE_CARD"));
+    }
+
+    // Labels beside their boxes in columns, or above them in one row; as the window widens, the left
+    // column's boxes grow and every other box keeps its width and its distance from the right edge, as do
+    // Find and Filter, which stand right of every box.
+    void panelLayoutFollowsTheWindowWidth() {
+        for (int table = 1; table <= kTableCount; ++table) {
+            const TTableEntry& entry = TableSpec(table);
+            if (!entry.HasSearchPanel()) continue;
+            QWidget host;
+            auto* layout = new QVBoxLayout(&host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            TSearchPanel sp = BuildSearchPanel(entry, &host);
+            layout->addWidget(sp.Panel);
+            host.resize(900, 200);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            auto geometryOf = [&](QWidget* w) { return QRect(w->mapTo(&host, QPoint(0, 0)), w->size()); };
+            auto snapshot = [&] {
+                std::vector<QRect> out;
+                for (QWidget* box : sp.Boxes)
+                    out.push_back(geometryOf(box));
+                out.push_back(geometryOf(sp.FindButton));
+                out.push_back(geometryOf(sp.FilterButton));
+                return out;
+            };
+            const std::vector<QRect> narrow = snapshot();
+            host.resize(1200, 200);
+            QTRY_COMPARE(host.width(), 1200);
+            QCoreApplication::processEvents();
+            const std::vector<QRect> wide = snapshot();
+
+            const bool row = entry.Layout == TPanelLayout::Row;
+            for (size_t i = 0; i < entry.Criteria.size(); ++i) {
+                const QString what = QStringLiteral("table %1 box %2").arg(table).arg(i);
+                QLabel* label = nullptr;
+                for (QLabel* l : sp.Panel->findChildren<QLabel*>())
+                    if (l->buddy() == sp.Boxes[i]) label = l;
+                QVERIFY2(label, qPrintable(what));
+                const QRect l = geometryOf(label), b = wide[i];
+                if (row)
+                    QVERIFY2(l.bottom() < b.top() && l.left() == b.left(), qPrintable(what));
+                else
+                    QVERIFY2(l.right() < b.left() && qAbs(l.center().y() - b.center().y()) <= 2,
+                             qPrintable(what));
+                const bool leftColumn = row ? i == 0 : static_cast<int>(i) < entry.RowsPerColumn;
+                if (leftColumn) {
+                    QVERIFY2(wide[i].width() > narrow[i].width() + 200, qPrintable(what));
+                } else {
+                    QVERIFY2(wide[i].width() == narrow[i].width(), qPrintable(what));
+                    QVERIFY2(1200 - wide[i].right() == 900 - narrow[i].right(), qPrintable(what));
+                }
+                for (size_t k = entry.Criteria.size(); k < wide.size(); ++k)
+                    QVERIFY2(wide[k].left() > wide[i].right(), qPrintable(what));
+            }
+            for (size_t k = entry.Criteria.size(); k < wide.size(); ++k)
+                QCOMPARE(1200 - wide[k].right(), 900 - narrow[k].right());
+            QVERIFY(1200 - std::max(wide.end()[-1].right(), wide.end()[-2].right()) < 20);
+        }
     }
 
     void panelRollsUp() {
