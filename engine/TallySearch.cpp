@@ -97,27 +97,20 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
 }
 
 void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
-    const TDataSetState saved = state_;
-    state_ = dsSetKey;
-    try {
-        PrepareKey(slotNo, nullptr);
-        TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
-        std::string_view rest = values;
-        size_t i = 0;
-        for (; i < slot.KeyFields.size() && !rest.empty(); ++i) {
-            const size_t tab = rest.find('\t');
-            const std::string_view piece = rest.substr(0, tab);
-            if (piece.empty()) continue; // an empty piece leaves this and every later field at zero
-            const TTallyField& f = *slot.KeyFields[i];
-            ParseValue(slot.Record.data() + f.Offset, piece, f, fs_);
-            rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
-        }
-        if (i < slot.KeyFields.size()) slot.CountInUse = static_cast<int>(i);
-    } catch (...) {
-        state_ = saved;
-        throw;
+    TStateScope keyEditing(*this, dsSetKey);
+    PrepareKey(slotNo, nullptr);
+    TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
+    std::string_view rest = values;
+    size_t i = 0;
+    for (; i < slot.KeyFields.size() && !rest.empty(); ++i) {
+        const size_t tab = rest.find('\t');
+        const std::string_view piece = rest.substr(0, tab);
+        if (piece.empty()) continue; // an empty piece leaves this and every later field at zero
+        const TTallyField& f = *slot.KeyFields[i];
+        ParseValue(slot.Record.data() + f.Offset, piece, f, fs_);
+        rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
     }
-    state_ = saved;
+    if (i < slot.KeyFields.size()) slot.CountInUse = static_cast<int>(i);
 }
 
 bool TTallyDataset::IsSortPrefix(const std::string& names) const {
@@ -217,20 +210,10 @@ int TTallyDataset::LocateIndex(const std::string& keyNames, const std::vector<TV
         }
         return SearchView(0, IsSortPrefix(keyNames));
     }
-    const TDataSetState saved = state_;
-    state_ = dsFilter;
-    int found = -1;
-    try {
-        for (size_t i = 0; i < view_.size() && found < 0; ++i)
-            if (KeyMatches(*view_[i], keyValues, options)) found = static_cast<int>(i);
-    } catch (...) {
-        filterRecord_ = nullptr;
-        state_ = saved;
-        throw;
-    }
-    filterRecord_ = nullptr;
-    state_ = saved;
-    return found;
+    TStateScope filtering(*this, dsFilter);
+    for (size_t i = 0; i < view_.size(); ++i)
+        if (KeyMatches(*view_[i], keyValues, options)) return static_cast<int>(i);
+    return -1;
 }
 
 bool TTallyDataset::LocateByKey(const std::string& keyNames, const TVariant& keyValue, unsigned options) {
@@ -262,19 +245,10 @@ std::vector<TVariant> TTallyDataset::LookupByKeyValues(const std::string& keyNam
     const int i = LocateIndex(keyNames, keyValues, 0);
     if (i < 0) return {};
     std::vector<TVariant> out;
-    const TDataSetState saved = state_;
-    state_ = dsFilter; // field objects read the found record; the current record stays
+    TStateScope filtering(*this, dsFilter); // field objects read the found record; the current one stays
     filterRecord_ = view_[static_cast<size_t>(i)];
-    try {
-        for (const std::string& n : SplitNames(resultNames))
-            out.push_back(FieldByName(n).AsVariant());
-    } catch (...) {
-        filterRecord_ = nullptr;
-        state_ = saved;
-        throw;
-    }
-    filterRecord_ = nullptr;
-    state_ = saved;
+    for (const std::string& n : SplitNames(resultNames))
+        out.push_back(FieldByName(n).AsVariant());
     return out;
 }
 

@@ -298,6 +298,24 @@ class TTallyDataset {
     bool KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options);
     void NotifyViewRebuilt(const TTallyRecord* remembered, bool keepPosition);
 
+    // A temporary state (key editing, filtering), left again on every way out with no record examined.
+    class TStateScope {
+      public:
+        TStateScope(TTallyDataset& ds, TDataSetState temp) : ds_(ds), saved_(ds.state_) { ds.state_ = temp; }
+        ~TStateScope() {
+            ds_.filterRecord_ = nullptr;
+            ds_.state_ = saved_;
+        }
+        TStateScope(const TStateScope&) = delete;
+        TStateScope& operator=(const TStateScope&) = delete;
+
+      private:
+        TTallyDataset& ds_;
+        TDataSetState saved_;
+    };
+    // Asks OnFilterRecord about one record; the field objects read that record meanwhile.
+    bool AcceptedByHandler(const TTallyRecord* rec);
+
     // Everything the content and order of the record view depend on. A rebuild whose inputs equal
     // those of the last complete rebuild would produce the same view, so it only repositions: setting
     // Filter and then Filtered, as a page does on every keystroke, then costs one pass, not two.

@@ -13,13 +13,6 @@
 namespace tally {
 
 namespace {
-// Restores the dataset state on every way out of a temporary state.
-struct StateGuard {
-    TDataSetState& state;
-    TDataSetState saved;
-    StateGuard(TDataSetState& s, TDataSetState temp) : state(s), saved(s) { state = temp; }
-    ~StateGuard() { state = saved; }
-};
 
 bool SameGroup(TTallyFieldType a, TTallyFieldType b) {
     if (a == b) return true;
@@ -319,6 +312,14 @@ bool TTallyDataset::EvaluateFilter(const TTallyRecord& rec) {
 
 // ---------------------------------------------------------------- rebuilding the view
 
+bool TTallyDataset::AcceptedByHandler(const TTallyRecord* rec) {
+    filterRecord_ = rec;
+    bool accept = true;
+    OnFilterRecord(*this, accept);
+    filterRecord_ = nullptr;
+    return accept;
+}
+
 bool TTallyDataset::PassesRange(const TTallyRecord& rec) const {
     const TKeySlot& lo = keys_[2];
     const TKeySlot& hi = keys_[3];
@@ -392,7 +393,7 @@ void TTallyDataset::RebuildView(bool keepPosition) {
     viewIndexValid_ = false;
     const bool useRange = rangeActive_ && keys_.size() == 4;
     try {
-        StateGuard guard(state_, dsFilter);
+        TStateScope filtering(*this, dsFilter);
         std::optional<FilterPlan> plan;
         if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
         const std::vector<TTallyRecord*>& records = store_->Records;
@@ -405,17 +406,10 @@ void TTallyDataset::RebuildView(bool keepPosition) {
             if (rec->Status == rsDeleted || rec->Status == rsPurged) continue;
             if (useRange && !PassesRange(*rec)) continue;
             if (plan && !plan->Passes(*rec)) continue;
-            if (useHandler) {
-                filterRecord_ = rec;
-                bool accept = true;
-                OnFilterRecord(*this, accept);
-                filterRecord_ = nullptr;
-                if (!accept) continue;
-            }
+            if (useHandler && !AcceptedByHandler(rec)) continue;
             view_.push_back(rec);
         }
     } catch (...) {
-        filterRecord_ = nullptr;
         sorted_ = false;
         // The grid must learn of the shortened view even when the rebuild stops half-way.
         if (open) NotifyViewRebuilt(remembered, keepPosition);
@@ -481,19 +475,13 @@ bool TTallyDataset::FindByFilter(bool restart, bool forward) {
         const bool useFilter = !filterText_.empty();
         if (useFilter) PrepareFilter();
         int start = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
-        StateGuard guard(state_, dsFilter);
+        TStateScope filtering(*this, dsFilter);
         std::optional<FilterPlan> plan;
         if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
         for (int i = start; i >= 0 && i < count; i += forward ? 1 : -1) {
             const TTallyRecord* rec = view_[static_cast<size_t>(i)];
             if (plan && !plan->Passes(*rec)) continue;
-            if (OnFilterRecord) {
-                filterRecord_ = rec;
-                bool accept = true;
-                OnFilterRecord(*this, accept);
-                filterRecord_ = nullptr;
-                if (!accept) continue;
-            }
+            if (OnFilterRecord && !AcceptedByHandler(rec)) continue;
             found = i;
             break;
         }
