@@ -73,6 +73,8 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     rows->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     rows->setMinimumSectionSize(1);
     rows->hide();
+    // Scrolling by pixels lets a found record sit exactly in the middle, whatever the row height.
+    grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     QHeaderView* titles = grid_->horizontalHeader();
     titles->setSectionResizeMode(QHeaderView::Interactive);

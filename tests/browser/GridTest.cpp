@@ -40,6 +40,13 @@ class TCountingModel : public TTallyGridModel {
 class GridTest : public QObject {
     Q_OBJECT
   private slots:
+    // The program's own font size, so row heights and centring are the ones users see.
+    void initTestCase() {
+        QFont f = QApplication::font();
+        f.setPointSizeF(8.0);
+        QApplication::setFont(f);
+    }
+
     void columnsAndSelectionModes() {
         for (int table = 1; table <= kTableCount; ++table) {
             const TTableEntry& entry = TableSpec(table);
