@@ -68,12 +68,19 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
         if (slotNo == 0) {
             slot.KeyFields.clear();
             slot.DataFields.clear();
+            slot.Built = false;
         }
         return finish();
     }
-    // A failing list leaves the slot without key fields rather than half-built.
     std::vector<const TTallyField*>& keyFields = slot.KeyFields;
     std::vector<TTallyDataField*>& dataFields = slot.DataFields;
+    // The fields of an open dataset do not change, so the same names give the same lists.
+    if (slot.Built && slot.BuiltFrom == *list) {
+        SetCompareByLength(slot);
+        return finish();
+    }
+    // A failing list leaves the slot without key fields rather than half-built.
+    slot.Built = false;
     keyFields.clear();
     dataFields.clear();
     try {
@@ -90,10 +97,16 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
         dataFields.clear();
         throw;
     }
-    for (size_t i = 0; i < keyFields.size(); ++i)
-        store_->Fields[static_cast<size_t>(dataFields[i]->Index())].CompareByLength =
-            dataFields[i]->Alignment == taRightJustify ? 1 : 0;
+    slot.BuiltFrom = *list;
+    slot.Built = true;
+    SetCompareByLength(slot);
     finish();
+}
+
+void TTallyDataset::SetCompareByLength(const TKeySlot& slot) {
+    for (const TTallyDataField* df : slot.DataFields)
+        store_->Fields[static_cast<size_t>(df->Index())].CompareByLength =
+            df->Alignment == taRightJustify ? 1 : 0;
 }
 
 void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {

@@ -132,6 +132,8 @@ struct TKeySlot {
     std::vector<TTallyDataField*> DataFields;  // dataset fields of the same names
     int CountInUse = 0;
     int Number = 0;
+    std::string BuiltFrom; // the name list the field lists were built from (repeated searches reuse them)
+    bool Built = false;
 };
 
 class TTallyDataset {
@@ -291,6 +293,7 @@ class TTallyDataset {
     void CloseInternal(bool force);
     void ReleaseKeys();
     void ClearKeyRecord(TKeySlot& slot);
+    void SetCompareByLength(const TKeySlot& slot);
     int ViewIndexOf(const TTallyRecord* rec) const;
     bool PassesRange(const TTallyRecord& rec) const;
     void SortView();

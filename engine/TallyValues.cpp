@@ -165,6 +165,13 @@ int CompareValues(const uint8_t* a, const uint8_t* b, const TTallyField& field, 
         return x > y ? 1 : (x < y ? -1 : 0); // unordered (NaN) compares equal
     }
     case vftShortString: {
+        if (!caseInsensitive && field.CompareByLength != 1) {
+            // Code order with a shorter text first is exactly what a bounded strncmp gives, and it is the
+            // inner step of every sort and binary search over a text key.
+            const int r = std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                                       ShortCapacity(field));
+            return (r > 0) - (r < 0);
+        }
         const size_t la = ShortLength(a, field), lb = ShortLength(b, field);
         // Right-aligned fields hold digit strings: a shorter one is the smaller number.
         if (field.CompareByLength == 1 && la != lb) return la < lb ? -1 : 1;
