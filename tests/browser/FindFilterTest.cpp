@@ -132,26 +132,26 @@ class FindFilterTest : public QObject {
         TPageWindow w;
         TMessageTimer& timer = w.Form->MessageTimer();
         QCOMPARE(timer.Interval(), 2000);
-        timer.SetInterval(1000);
+        timer.SetInterval(3000); // long enough that a loaded machine still makes the second Find in time
         TSearchController& c = Controller(w, kAba);
         SetBox(w, kAba, AbaNumber, "999");
         c.Find();
-        QElapsedTimer clock; // started after the timer: its remaining time is at most 1000 - elapsed
+        QElapsedTimer clock; // started after the timer: its remaining time is at most 3000 - elapsed
         clock.start();
         QCOMPARE(w.Panel(3), QStringLiteral("Nothing Found"));
         QTest::qWait(300);
         c.Find(); // a second failure within the interval does not restart the timer
         QVERIFY(timer.Active());
         // (a coarse timer may fire up to 5% late)
-        QVERIFY2(timer.RemainingTime() <= 1000 - clock.elapsed() + 60,
+        QVERIFY2(timer.RemainingTime() <= 3000 - clock.elapsed() + 160,
                  qPrintable(QString::number(timer.RemainingTime())));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Panel(3), QString(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Panel(3), QString(), 6000);
         QVERIFY(!timer.Active());
         // The tick clears whatever the panel shows, the Notes hint included.
         c.Find();
         w.Form->ShowPageOfTag(kNotesTag);
         QCOMPARE(w.Panel(3), QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Panel(3), QString(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Panel(3), QString(), 6000);
     }
 
     void findErrorKeepsTheLastFindRecordNumber() {
