@@ -149,16 +149,9 @@ struct TempDir {
 } // namespace
 
 std::vector<TTallyFieldDef> AbaFields() {
-    auto def = [](const char* name, char type, uint32_t length = 100) {
-        TTallyFieldDef d;
-        d.Name = name;
-        d.TypeChar = type;
-        d.Length = length;
-        return d;
-    };
-    return {def("ABANumber", '9'), def("BankName", 's', 100), def("BankAddress", 's', 100),
-            def("BankCity", 'L'),  def("BankState", '2'),     def("BankZip", 'A'),
-            def("BankPhone", 'C')};
+    return {FieldDef("ABANumber", '9'), FieldDef("BankName", 's', 100), FieldDef("BankAddress", 's', 100),
+            FieldDef("BankCity", 'L'),  FieldDef("BankState", '2'),     FieldDef("BankZip", 'A'),
+            FieldDef("BankPhone", 'C')};
 }
 
 void GenerateAba(TTallyCursor& store, size_t count, uint64_t seed) {

@@ -111,10 +111,7 @@ struct Env {
     // The same pseudo-random integers as a one-field table image and as an SQLite table.
     void MakeNumbers() {
         TTallyCursor store;
-        TTallyFieldDef def;
-        def.Name = "Amount";
-        def.TypeChar = 'i';
-        store.DefineFields({def});
+        store.DefineFields({FieldDef("Amount", 'i')});
         store.Records.reserve(kNumbers);
         Exec("CREATE TABLE nums(Amount INTEGER); BEGIN");
         Stmt insert(db.get(), "INSERT INTO nums VALUES(?)");

@@ -23,24 +23,33 @@ enum TTallySaveOption : unsigned { savAutoBackup = 1, savSlowMode = 2, savSortOn
 // What a caller says about a new field when building a store by hand (tools, tests, lmClear).
 struct TTallyFieldDef {
     std::string Name;
-    char TypeChar = 's';      // the image's type character
-    uint32_t Length = 100;    // for 's' only; short strings take it from TypeChar
+    char TypeChar = 's';   // the image's type character
+    uint32_t Length = 100; // for 's' only; short strings take it from TypeChar
     std::string Qualifier = "XXX";
     std::string DefaultValue;
     std::string ExtraText;
 };
 
+// A field definition by name, type character and (for 's') declared length.
+inline TTallyFieldDef FieldDef(std::string name, char typeChar, uint32_t length = 100) {
+    TTallyFieldDef d;
+    d.Name = std::move(name);
+    d.TypeChar = typeChar;
+    d.Length = length;
+    return d;
+}
+
 // Zero-filled memory for slots and heap values that lives as long as the store (freed in one go).
 class TTallyArena {
-public:
-    uint8_t* Allocate(size_t size);  // zero-filled, never null, alignment 8
-    void Reserve(size_t size);       // makes the next Allocate calls up to `size` bytes come from one block
+  public:
+    uint8_t* Allocate(size_t size); // zero-filled, never null, alignment 8
+    void Reserve(size_t size);      // makes the next Allocate calls up to `size` bytes come from one block
     // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
     void Release(uint8_t* p, size_t size);
     void Clear();
     size_t BytesReserved() const { return reserved_; }
 
-private:
+  private:
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     uint8_t* cur_ = nullptr;
     size_t left_ = 0;
@@ -48,7 +57,7 @@ private:
 };
 
 class TTallyCursor {
-public:
+  public:
     TTallyCursor();
     ~TTallyCursor();
     TTallyCursor(const TTallyCursor&) = delete;
@@ -56,9 +65,9 @@ public:
 
     std::vector<TTallyField> Fields;
     uint32_t RecordSize = 0;
-    std::vector<TTallyRecord*> Records;  // store order
+    std::vector<TTallyRecord*> Records; // store order
 
-    std::string Description;     // the field description text as read or last built
+    std::string Description; // the field description text as read or last built
     std::string TableComment;
     std::string Password;
     std::array<uint8_t, 40> KeyBlock{};
@@ -92,15 +101,15 @@ public:
     // Building a store by hand: set the fields, then append zero-filled records and store values.
     void DefineFields(const std::vector<TTallyFieldDef>& defs);
     TTallyRecord* AppendRecord();
-    void StoreText(TTallyRecord& rec, int field, std::string_view text);  // short string or heap string
+    void StoreText(TTallyRecord& rec, int field, std::string_view text); // short string or heap string
     void StoreBlob(TTallyRecord& rec, int field, const void* bytes, uint32_t length);
     template <class T> void StoreNumber(TTallyRecord& rec, int field, T value) {
         WriteAt<T>(rec.Data + Fields[field].Offset, value);
     }
 
-    size_t MemoryUsed() const;  // bytes held for records and their values
+    size_t MemoryUsed() const; // bytes held for records and their values
 
-private:
+  private:
     // Descriptors from a description text; false with the reason on a malformed entry.
     bool ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason);
     std::string BuildDescription() const;

@@ -29,17 +29,12 @@ void Check(bool condition) {
 
 const std::vector<TTallyFieldDef>& Defs() {
     static const std::vector<TTallyFieldDef> defs = [] {
-        auto def = [](const char* name, char type, uint32_t length = 100) {
-            TTallyFieldDef d;
-            d.Name = name;
-            d.TypeChar = type;
-            d.Length = length;
-            return d;
-        };
         return std::vector<TTallyFieldDef>{
-            def("Code", '9'),   def("Name", 's', 40), def("Qty", 'i'), def("Price", 'f'),  def("Active", 'b'),
-            def("Opened", 'd'), def("Stamp", 't'),    def("Big", 'e'), def("Small", 'l'),  def("Note", 'm'),
-            def("Left", '3'),   def("Cash", 'c'),     def("At", 'v'),  def("Serial", 'a'),
+            FieldDef("Code", '9'),  FieldDef("Name", 's', 40), FieldDef("Qty", 'i'),
+            FieldDef("Price", 'f'), FieldDef("Active", 'b'),   FieldDef("Opened", 'd'),
+            FieldDef("Stamp", 't'), FieldDef("Big", 'e'),      FieldDef("Small", 'l'),
+            FieldDef("Note", 'm'),  FieldDef("Left", '3'),     FieldDef("Cash", 'c'),
+            FieldDef("At", 'v'),    FieldDef("Serial", 'a'),
         };
     }();
     return defs;

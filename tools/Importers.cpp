@@ -72,21 +72,14 @@ class TReporter {
     size_t count_ = 0;
 };
 
-TTallyFieldDef Def(const char* name, char type, uint32_t length = 0) {
-    TTallyFieldDef d;
-    d.Name = name;
-    d.TypeChar = type;
-    d.Length = length;
-    return d;
-}
-
 std::vector<TTallyFieldDef> Layout(TAchLayout layout) {
     if (layout == TAchLayout::Aba)
-        return {Def("ABANumber", '9'),    Def("BankName", 's', 100), Def("BankAddress", 's', 100),
-                Def("BankCity", 's', 50), Def("BankState", '2'),     Def("BankZip", 'A'),
-                Def("BankPhone", 'C')};
-    return {Def("RoutingNumber", '9'), Def("BankName", 's', 42), Def("BankCity", 'L'), Def("BankState", '2'),
-            Def("BankPhone", 'C')};
+        return {FieldDef("ABANumber", '9'),        FieldDef("BankName", 's', 100),
+                FieldDef("BankAddress", 's', 100), FieldDef("BankCity", 's', 50),
+                FieldDef("BankState", '2'),        FieldDef("BankZip", 'A'),
+                FieldDef("BankPhone", 'C')};
+    return {FieldDef("RoutingNumber", '9'), FieldDef("BankName", 's', 42), FieldDef("BankCity", 'L'),
+            FieldDef("BankState", '2'), FieldDef("BankPhone", 'C')};
 }
 
 // One table row taken from a directory line; cell 0 is the routing number.

@@ -13,13 +13,8 @@ bool WriteTable(const QString& path, const std::vector<std::string>& fields, int
                 const TValueFn& value) {
     tally::TTallyCursor store;
     std::vector<tally::TTallyFieldDef> defs;
-    for (const std::string& f : fields) {
-        tally::TTallyFieldDef d;
-        d.Name = f;
-        d.TypeChar = 's';
-        d.Length = 30;
-        defs.push_back(d);
-    }
+    for (const std::string& f : fields)
+        defs.push_back(tally::FieldDef(f, 's', 30));
     store.DefineFields(defs);
     for (int r = 0; r < records; ++r) {
         tally::TTallyRecord* rec = store.AppendRecord();

@@ -11,15 +11,6 @@
 
 namespace tally::test {
 
-// A field definition by name, type character and (for 's') declared length.
-inline TTallyFieldDef Def(std::string name, char type, uint32_t length = 100) {
-    TTallyFieldDef d;
-    d.Name = std::move(name);
-    d.TypeChar = type;
-    d.Length = length;
-    return d;
-}
-
 // Fields and rows as text; text kinds are stored as they stand, other kinds through ParseValue.
 inline TTallyStream MakeImage(const std::vector<TTallyFieldDef>& defs,
                               const std::vector<std::vector<std::string>>& rows) {

@@ -10,16 +10,15 @@
 
 using namespace tally;
 using tally::test::Column;
-using tally::test::Def;
 using tally::test::ErrorOf;
 using tally::test::OpenTable;
 
 namespace {
 
 const std::vector<TTallyFieldDef> kBankDefs = {
-    Def("ABANumber", '9'), Def("BankName", 's', 100), Def("BankState", '2'),
-    Def("Staff", 'i'),     Def("Rate", 'f'),          Def("Opened", 'd'),
-    Def("Flag", 'b'),      Def("Big", 'e'),           Def("At", 'v'),
+    FieldDef("ABANumber", '9'), FieldDef("BankName", 's', 100), FieldDef("BankState", '2'),
+    FieldDef("Staff", 'i'),     FieldDef("Rate", 'f'),          FieldDef("Opened", 'd'),
+    FieldDef("Flag", 'b'),      FieldDef("Big", 'e'),           FieldDef("At", 'v'),
 };
 const std::vector<std::vector<std::string>> kBankRows = {
     {"021000021", "FIRST BANK", "NY", "10", "2.5", "2001-02-03", "true", "5", "09:30:00"},
@@ -70,7 +69,7 @@ TEST(Dataset, LoadModeErrors) {
 
 TEST(Dataset, ClearModeBuildsAnEmptyTableAndCloneSharesTheStore) {
     TTallyTable t("T");
-    t.FieldDefs() = {Def("Name", 's', 40), Def("Code", '5')};
+    t.FieldDefs() = {FieldDef("Name", 's', 40), FieldDef("Code", '5')};
     t.Open();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_EQ(t.Fields().size(), 2u);

@@ -41,14 +41,6 @@ struct Img {
     }
 };
 
-TTallyFieldDef Def(std::string name, char typeChar, uint32_t length = 100) {
-    TTallyFieldDef d;
-    d.Name = std::move(name);
-    d.TypeChar = typeChar;
-    d.Length = length;
-    return d;
-}
-
 // A description from "Name type" entries.
 std::string Desc(std::initializer_list<std::string_view> entries) {
     std::string d;
@@ -174,8 +166,8 @@ TEST(ImageReader, EachFailureHasItsReasonAndClearsTheStore) {
 
 TEST(ImageReader, EveryPrefixOfAnImageFailsCleanly) {
     TTallyCursor w;
-    w.DefineFields(
-        {Def("Id", 'a'), Def("Name", 's', 60), Def("Code", '5'), Def("Memo", 'm'), Def("When", 't')});
+    w.DefineFields({FieldDef("Id", 'a'), FieldDef("Name", 's', 60), FieldDef("Code", '5'),
+                    FieldDef("Memo", 'm'), FieldDef("When", 't')});
     w.TableComment = "prefixes";
     for (int i = 1; i <= 3; ++i) {
         TTallyRecord* r = w.AppendRecord();
@@ -255,10 +247,10 @@ namespace {
 
 std::vector<TTallyFieldDef> AllTypes() {
     std::vector<TTallyFieldDef> defs = {
-        Def("Small", 'l'), Def("Int", 'i'),   Def("Large", 'e'), Def("Flag", 'b'),
-        Def("Real", 'f'),  Def("Money", 'c'), Def("Day", 'd'),   Def("Clock", 'v'),
-        Def("Stamp", 't'), Def("Seq", 'a'),   Def("Code", 'Z'),  Def("Text", 's'),
-        Def("Bin", 'o'),   Def("Note", 'm'),  Def("Rich", 'r'),  Def("Pic", 'g'),
+        FieldDef("Small", 'l'), FieldDef("Int", 'i'),   FieldDef("Large", 'e'), FieldDef("Flag", 'b'),
+        FieldDef("Real", 'f'),  FieldDef("Money", 'c'), FieldDef("Day", 'd'),   FieldDef("Clock", 'v'),
+        FieldDef("Stamp", 't'), FieldDef("Seq", 'a'),   FieldDef("Code", 'Z'),  FieldDef("Text", 's'),
+        FieldDef("Bin", 'o'),   FieldDef("Note", 'm'),  FieldDef("Rich", 'r'),  FieldDef("Pic", 'g'),
     };
     defs[11].Length = 120;
     return defs;
@@ -360,7 +352,7 @@ TEST(ImageRoundTrip, EveryTypeDescriptorAndValueComesBack) {
 TEST(ImageRoundTrip, EmptyTablesAndComments) {
     // The empty image of lmClear: 17 header bytes and the description.
     std::vector<uint8_t> img =
-        BuildEmptyImage({Def("Zip Code", '5'), Def("City", 's', 30), Def("Name", 's', 80)});
+        BuildEmptyImage({FieldDef("Zip Code", '5'), FieldDef("City", 's', 30), FieldDef("Name", 's', 80)});
     TTallyCursor c;
     Loaded l = Load(c, img);
     ASSERT_TRUE(l.ok) << l.reason;
@@ -374,7 +366,7 @@ TEST(ImageRoundTrip, EmptyTablesAndComments) {
 
     // A comment with no records is recognised (3 bytes follow the description).
     TTallyCursor w;
-    w.DefineFields({Def("A", 'i')});
+    w.DefineFields({FieldDef("A", 'i')});
     w.TableComment = "c";
     TTallyStream s;
     w.SaveToStream(s);
@@ -415,7 +407,7 @@ TEST(ImageReader, PartialOpenKeepsTheRecordsBeforeTheDamage) {
 
 TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
     TTallyCursor w;
-    w.DefineFields({Def("N", 'i'), Def("S", 's', 40)});
+    w.DefineFields({FieldDef("N", 'i'), FieldDef("S", 's', 40)});
     for (int i = 1; i <= 10; ++i) {
         TTallyRecord* r = w.AppendRecord();
         w.StoreNumber<int32_t>(*r, 0, i);
@@ -443,7 +435,7 @@ TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
 TEST(ImageProgress, WholePercentagesOnlyWhenTheyChange) {
     auto run = [](int records, bool write) {
         TTallyCursor w;
-        w.DefineFields({Def("N", 'i')});
+        w.DefineFields({FieldDef("N", 'i')});
         for (int i = 0; i < records; ++i)
             w.StoreNumber<int32_t>(*w.AppendRecord(), 0, i + 1);
         std::vector<int> seen;
@@ -472,7 +464,7 @@ TEST(ImageProgress, WholePercentagesOnlyWhenTheyChange) {
 TEST(ImageReader, AutoIncrementOrderAndCounter) {
     auto load = [](std::vector<int32_t> values) {
         TTallyCursor w;
-        w.DefineFields({Def("Name", '9'), Def("Id", 'a'), Def("Id2", 'a')});
+        w.DefineFields({FieldDef("Name", '9'), FieldDef("Id", 'a'), FieldDef("Id2", 'a')});
         for (int32_t v : values) {
             TTallyRecord* r = w.AppendRecord();
             w.StoreNumber<int32_t>(*r, 1, v);
@@ -513,7 +505,7 @@ class ImageFile : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
     static void MakeStore(TTallyCursor& c, std::initializer_list<const char*> names) {
-        c.DefineFields({Def("Name", 'K'), Def("N", 'i')});
+        c.DefineFields({FieldDef("Name", 'K'), FieldDef("N", 'i')});
         int n = 0;
         for (const char* s : names) {
             TTallyRecord* r = c.AppendRecord();

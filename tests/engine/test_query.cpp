@@ -8,15 +8,15 @@
 
 using namespace tally;
 using tally::test::Column;
-using tally::test::Def;
 using tally::test::ErrorOf;
 using tally::test::OpenTable;
 
 namespace {
 
 const std::vector<TTallyFieldDef> kDefs = {
-    Def("ABANumber", '9'), Def("BankName", 's', 60), Def("BankCity", 'L'), Def("BankState", '2'),
-    Def("Staff", 'i'),     Def("Rate", 'f'),         Def("Member", 'b'),
+    FieldDef("ABANumber", '9'), FieldDef("BankName", 's', 60), FieldDef("BankCity", 'L'),
+    FieldDef("BankState", '2'), FieldDef("Staff", 'i'),        FieldDef("Rate", 'f'),
+    FieldDef("Member", 'b'),
 };
 const std::vector<std::vector<std::string>> kRows = {
     {"021000021", "FIRST NATIONAL", "NEW YORK", "NY", "120", "1.5", "true"},
@@ -127,7 +127,7 @@ TEST_F(Query, LocateAndLookup) {
     EXPECT_EQ(t->RecNo(), 1); // lookups never move
 
     // A float key goes into the search key with all its digits and the locale's decimal separator.
-    OpenTable rates{{Def("Rate", 'f')}, {{"2.5"}, {"1234567.1234567"}}};
+    OpenTable rates{{FieldDef("Rate", 'f')}, {{"2.5"}, {"1234567.1234567"}}};
     rates->Open();
     EXPECT_TRUE(rates->LocateByKey("Rate", TVariant(1234567.1234567), 0));
     EXPECT_EQ(rates->RecNo(), 2);
@@ -329,7 +329,8 @@ TEST_F(Query, OnFilterRecordSeesEachRecord) {
 }
 
 TEST(QueryRebuild, RepeatedRebuildsRepositionAndFollowEveryInput) {
-    OpenTable t{{Def("Code", '5'), Def("Name", 'K')}, {{"10", "ten"}, {"9", "Nine"}, {"100", "hundred"}}};
+    OpenTable t{{FieldDef("Code", '5'), FieldDef("Name", 'K')},
+                {{"10", "ten"}, {"9", "Nine"}, {"100", "hundred"}}};
     t->Open();
     TTallyDataSource src(t.table.get());
     int changes = 0;
