@@ -1,7 +1,7 @@
 // Benchmark data: ABA-shaped reference records, generated deterministically and written once per
 // process as a table image and as an SQLite database with the same rows.
 #pragma once
-#include "TallyCursor.h"
+#include "engine/TallyCursor.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Auto Filter on the largest table: the time from a changed search box to the repainted grid, for the
 // keystrokes that narrow a bank-name filter over a million ABA-shaped records. The same filter steps on
 // the engine alone show how much of it is the record view's rebuild.
-#include "BenchData.h"
-#include "FindFilter.h"
-#include "MessageTimer.h"
-#include "StatusPanels.h"
-#include "TablePage.h"
+#include "bench/BenchData.h"
+#include "browser/FindFilter.h"
+#include "browser/MessageTimer.h"
+#include "browser/StatusPanels.h"
+#include "browser/TablePage.h"
 
 #include <QApplication>
 #include <QLineEdit>

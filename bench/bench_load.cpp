@@ -1,5 +1,5 @@
 // Loading a whole table image against reading every row of the same data from SQLite.
-#include "BenchData.h"
+#include "bench/BenchData.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

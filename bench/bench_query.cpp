@@ -8,9 +8,9 @@
 // search by halves over a sorted view; the unindexed find keeps SQLite off that index with unary +.
 // Every SQLite query must give as many rows as the engine (and the finds the same record); a mismatch
 // aborts the run.
-#include "BenchData.h"
-#include "TallyTbl.h"
-#include "TallyValues.h"
+#include "bench/BenchData.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "browser/Catalogue.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "CopyCommands.h"
+#include "browser/CopyCommands.h"
 
-#include "GridModel.h"
-#include "TablePage.h"
-#include "TallyTbl.h"
-#include "Win1252.h"
+#include "browser/GridModel.h"
+#include "browser/TablePage.h"
+#include "engine/TallyTbl.h"
+#include "engine/Win1252.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "ErrorHandler.h"
+#include "browser/ErrorHandler.h"
 
-#include "Win1252.h"
+#include "engine/Win1252.h"
 
 #include <QApplication>
 #include <QMessageBox>

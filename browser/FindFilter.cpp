@@ -1,12 +1,12 @@
-#include "FindFilter.h"
+#include "browser/FindFilter.h"
 
-#include "ErrorHandler.h"
-#include "MessageTimer.h"
-#include "RollUpPanel.h"
-#include "StatusPanels.h"
-#include "TablePage.h"
-#include "TallyTbl.h"
-#include "Win1252.h"
+#include "browser/ErrorHandler.h"
+#include "browser/MessageTimer.h"
+#include "browser/RollUpPanel.h"
+#include "browser/StatusPanels.h"
+#include "browser/TablePage.h"
+#include "engine/TallyTbl.h"
+#include "engine/Win1252.h"
 
 #include <QAction>
 #include <QComboBox>

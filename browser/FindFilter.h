@@ -1,7 +1,7 @@
 // Find and Filter on a page with a search panel: the one routine behind each page's Find button, Filter
 // button, box changes and chevron menu items, parameterised by the page (its table, grid, boxes, flags).
 #pragma once
-#include "SearchPanel.h"
+#include "browser/SearchPanel.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "GridModel.h"
+#include "browser/GridModel.h"
 
-#include "TallyTbl.h"
-#include "Win1252.h"
+#include "engine/TallyTbl.h"
+#include "engine/Win1252.h"
 
 namespace tellary {
 

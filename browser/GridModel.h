@@ -1,7 +1,7 @@
 // The grid's model: reads the dataset's record view directly, one cell at a time, without moving the
 // current record and without keeping anything per row.
 #pragma once
-#include "Catalogue.h"
+#include "browser/Catalogue.h"
 
 #include <QAbstractTableModel>
 

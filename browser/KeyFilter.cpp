@@ -1,6 +1,6 @@
-#include "KeyFilter.h"
+#include "browser/KeyFilter.h"
 
-#include "Win1252.h"
+#include "engine/Win1252.h"
 
 #include <QKeyEvent>
 

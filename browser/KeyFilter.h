@@ -1,7 +1,7 @@
 // The input helpers of the search boxes: the key filters that discard typed characters, and the
 // upper-casing of boxes whose criterion is upper-case.
 #pragma once
-#include "Catalogue.h"
+#include "browser/Catalogue.h"
 
 #include <QObject>
 #include <QValidator>

@@ -1,6 +1,6 @@
-#include "MessageTimer.h"
+#include "browser/MessageTimer.h"
 
-#include "ErrorHandler.h"
+#include "browser/ErrorHandler.h"
 
 namespace tellary {
 

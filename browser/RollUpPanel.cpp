@@ -1,4 +1,4 @@
-#include "RollUpPanel.h"
+#include "browser/RollUpPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "SearchPanel.h"
+#include "browser/SearchPanel.h"
 
-#include "KeyFilter.h"
-#include "RollUpPanel.h"
+#include "browser/KeyFilter.h"
+#include "browser/RollUpPanel.h"
 
 #include <QActionGroup>
 #include <QComboBox>

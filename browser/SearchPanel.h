@@ -1,7 +1,7 @@
 // The "Search Options" panel of a table page: labelled boxes in criteria order, and the Find and
 // Filter buttons with their chevron menus. The find and filter controllers wire these widgets.
 #pragma once
-#include "Catalogue.h"
+#include "browser/Catalogue.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SelectionOrder.h"
+#include "browser/SelectionOrder.h"
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>

@@ -1,4 +1,4 @@
-#include "StatusPanels.h"
+#include "browser/StatusPanels.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -1,10 +1,10 @@
-#include "TablePage.h"
+#include "browser/TablePage.h"
 
-#include "ErrorHandler.h"
-#include "GridModel.h"
-#include "RollUpPanel.h"
-#include "SelectionOrder.h"
-#include "TitleSort.h"
+#include "browser/ErrorHandler.h"
+#include "browser/GridModel.h"
+#include "browser/RollUpPanel.h"
+#include "browser/SelectionOrder.h"
+#include "browser/TitleSort.h"
 
 #include <QApplication>
 #include <QHeaderView>

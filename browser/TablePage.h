@@ -1,9 +1,9 @@
 // One table page of the main window: the table, its data source, its grid and (on seven pages) the
 // search panel docked under the grid. The grid and the table's current record follow each other.
 #pragma once
-#include "Catalogue.h"
-#include "SearchPanel.h"
-#include "TallyTbl.h"
+#include "browser/Catalogue.h"
+#include "browser/SearchPanel.h"
+#include "engine/TallyTbl.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "TitleSort.h"
+#include "browser/TitleSort.h"
 
-#include "ErrorHandler.h"
-#include "GridModel.h"
-#include "TablePage.h"
-#include "TallyTbl.h"
+#include "browser/ErrorHandler.h"
+#include "browser/GridModel.h"
+#include "browser/TablePage.h"
+#include "engine/TallyTbl.h"
 
 #include <QHeaderView>
 #include <QTableView>

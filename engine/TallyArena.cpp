@@ -1,4 +1,4 @@
-#include "TallyCursor.h"
+#include "engine/TallyCursor.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The text rule of the engine: code order, or the locale's collation ignoring case.
-#include "TallyValues.h"
-#include "Win1252.h"
+#include "engine/TallyValues.h"
+#include "engine/Win1252.h"
 
 #include <unicode/ucol.h>
 

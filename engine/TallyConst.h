@@ -17,7 +17,8 @@ inline constexpr const char* UnexpectedEnd = "Unexpected end of buffer";
 inline constexpr const char* RecordCountMismatch =
     "Number of records read (%d) does not match declared record count (%d)";
 // Image writer
-inline constexpr const char* ProtectedSaveUnsupported = "Password-protected table images cannot be written yet";
+inline constexpr const char* ProtectedSaveUnsupported =
+    "Password-protected table images cannot be written yet";
 inline constexpr const char* CannotWriteFile = "Cannot write file %s: %s";
 inline constexpr const char* CannotBackupFile = "Cannot make backup copy %s: %s";
 inline constexpr const char* DescriptionTooLong = "Field description is too long for a table image";

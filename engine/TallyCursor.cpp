@@ -1,8 +1,8 @@
 // The record store: descriptors, record entries and building a store by hand. The image reader and
 // writer live in TallyCursorRead.cpp and TallyCursorWrite.cpp.
-#include "TallyCursor.h"
+#include "engine/TallyCursor.h"
 
-#include "Win1252.h"
+#include "engine/Win1252.h"
 
 #include <algorithm>
 #include <new>

@@ -1,7 +1,7 @@
 // The record store: field descriptors and record entries of one loaded table, and the table image
 // reader and writer.
 #pragma once
-#include "TallyTypes.h"
+#include "engine/TallyTypes.h"
 
 #include <array>
 #include <functional>

@@ -1,8 +1,8 @@
 // The table image reader. The image is parsed in place; every length read from it is checked against
 // what is left of the buffer before it is used, whatever the bytes say.
-#include "TallyConst.h"
-#include "TallyCursor.h"
-#include "TallyError.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyCursor.h"
+#include "engine/TallyError.h"
 
 #include <algorithm>
 #include <new>

@@ -1,8 +1,8 @@
 // The table image writer and saving a store to a file.
-#include "TallyConst.h"
-#include "TallyCursor.h"
-#include "TallyError.h"
-#include "TallyValues.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyCursor.h"
+#include "engine/TallyError.h"
+#include "engine/TallyValues.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Dataset core: opening and closing, field objects, navigation, bookmarks, data sources.
-#include "TallyConst.h"
-#include "TallyTbl.h"
-#include "TallyValues.h"
-#include "Win1252.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
+#include "engine/Win1252.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Calendar arithmetic and the date/time texts of the locale's formats.
-#include "TallyDates.h"
-#include "TallyConst.h"
-#include "TallyError.h"
-#include "TallyValues.h"
+#include "engine/TallyDates.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyError.h"
+#include "engine/TallyValues.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Date-time values (milliseconds since day 1 as a double) as the value services read and write them.
 #pragma once
-#include "TallyTypes.h"
+#include "engine/TallyTypes.h"
 
 #include <string>
 #include <string_view>

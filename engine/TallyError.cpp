@@ -1,4 +1,4 @@
-#include "TallyError.h"
+#include "engine/TallyError.h"
 
 #include <vector>
 
@@ -26,7 +26,9 @@ std::string FormatMsg(const char* templ, std::initializer_list<std::string_view>
     return out;
 }
 
-std::string Fmt(const char* templ, std::string_view a) { return FormatMsg(templ, {a}); }
+std::string Fmt(const char* templ, std::string_view a) {
+    return FormatMsg(templ, {a});
+}
 std::string Fmt(const char* templ, std::string_view a, long long b) {
     std::string sb = std::to_string(b);
     return FormatMsg(templ, {a, sb});

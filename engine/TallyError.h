@@ -8,18 +8,18 @@ namespace tally {
 
 // A database error: the message is "<component name>: <text>" (or the text alone for an unnamed component).
 class ETallyError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
     static ETallyError Make(std::string_view component, std::string_view text);
 };
 
 // A general error (mask compiling) and a conversion error (timestamps): never prefixed by a component name.
 class EMaskError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 class EConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -1,9 +1,9 @@
 // Wildcard masks: compiled once per filter preparation, matched once per record.
-#include "TallyExp.h"
+#include "engine/TallyExp.h"
 
-#include "TallyConst.h"
-#include "TallyError.h"
-#include "Win1252.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyError.h"
+#include "engine/Win1252.h"
 
 namespace tally {
 

@@ -8,7 +8,7 @@
 namespace tally {
 
 class TTallyMask {
-public:
+  public:
     static constexpr int kMaxStars = 30;
 
     // Compiles the mask; raises EMaskError for more than 30 starred items.
@@ -16,11 +16,11 @@ public:
     // True when the whole text matches the whole mask (case-insensitive, Windows-1252 upper-casing).
     bool Matches(std::string_view text) const;
 
-private:
+  private:
     struct Item {
         bool Star;
         bool AnyOne;
-        unsigned char Ch;  // upper-cased literal; 0 for the end item
+        unsigned char Ch; // upper-cased literal; 0 for the end item
     };
     std::vector<Item> items_;
     // The last starred item when the end item carries no star (npos otherwise): the items from it on

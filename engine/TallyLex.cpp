@@ -1,9 +1,9 @@
 // The tokenizer and the condition grammar of the query language.
-#include "TallyLex.h"
+#include "engine/TallyLex.h"
 
-#include "TallyConst.h"
-#include "TallyError.h"
-#include "TallyExp.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyError.h"
+#include "engine/TallyExp.h"
 
 #include <array>
 #include <string_view>

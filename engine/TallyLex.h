@@ -36,7 +36,13 @@ struct TTallyToken {
 };
 
 enum TTallyOperator : uint8_t {
-    opEqual = 1, opGreater = 2, opLess = 3, opGreaterEqual = 4, opLessEqual = 5, opNotEqual = 6, opLike = 7,
+    opEqual = 1,
+    opGreater = 2,
+    opLess = 3,
+    opGreaterEqual = 4,
+    opLessEqual = 5,
+    opNotEqual = 6,
+    opLike = 7,
     opStarEqual = 8,
 };
 
@@ -69,7 +75,7 @@ using TTallyConditions = std::vector<TTallyCField>;
 bool IsReservedWord(std::string& text);
 
 class TTallyParser {
-public:
+  public:
     std::vector<TTallyToken> Tokens;
     // Fills Tokens; raises ETallyError (no component prefix) with the tokenizer's texts.
     void Tokenize(const std::string& text, char decimalSeparator = '.');

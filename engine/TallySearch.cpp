@@ -1,8 +1,8 @@
 // Record search: key slots, the multi-field find, locate and lookup.
-#include "TallyConst.h"
-#include "TallyTbl.h"
-#include "TallyValues.h"
-#include "Win1252.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
+#include "engine/Win1252.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Sort order of the record view.
-#include "TallyTbl.h"
-#include "TallyValues.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The in-memory dataset over a record store, and the table component that loads it from a file.
 #pragma once
-#include "TallyCursor.h"
-#include "TallyError.h"
-#include "TallyLex.h"
-#include "TallyTypes.h"
+#include "engine/TallyCursor.h"
+#include "engine/TallyError.h"
+#include "engine/TallyLex.h"
+#include "engine/TallyTypes.h"
 
 #include <functional>
 #include <memory>

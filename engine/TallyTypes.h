@@ -27,8 +27,12 @@ enum TTallyFieldType : uint8_t {
     vftGraphic = 16,
 };
 
-inline bool IsBlobKind(TTallyFieldType t) { return t >= vftBlob && t <= vftGraphic; }
-inline bool IsHeapKind(TTallyFieldType t) { return t >= vftString && t <= vftGraphic; }
+inline bool IsBlobKind(TTallyFieldType t) {
+    return t >= vftBlob && t <= vftGraphic;
+}
+inline bool IsHeapKind(TTallyFieldType t) {
+    return t >= vftString && t <= vftGraphic;
+}
 
 // In-memory widths of the reference kinds: a pointer, and for BLOB kinds the pointer and a 32-bit length.
 inline constexpr uint32_t kPtrSize = sizeof(void*);
@@ -41,10 +45,10 @@ struct TTallyField {
     std::string Name;
     std::string Qualifier = "XXX";
     TTallyFieldType FieldType = vftUnknown;
-    char TypeChar = 0;    // the image's type character ('s', 'i', '9', ...)
-    uint32_t Size = 0;    // bytes in the record slot
-    uint32_t Length = 0;  // declared length of text fields, 0 otherwise
-    uint32_t Offset = 0;  // position of the value in the slot
+    char TypeChar = 0;   // the image's type character ('s', 'i', '9', ...)
+    uint32_t Size = 0;   // bytes in the record slot
+    uint32_t Length = 0; // declared length of text fields, 0 otherwise
+    uint32_t Offset = 0; // position of the value in the slot
     uint8_t CompareByLength = 0;
     std::string DefaultValue;
     std::string ExtraText;
@@ -58,17 +62,18 @@ struct TTallyRecord {
     uint8_t* Backup = nullptr;
     void* UserData = nullptr;
     uint32_t StoredSize = 0;
-    uint32_t Seq = 0;  // load sequence: a fixed order between records for bookmark comparison
+    uint32_t Seq = 0; // load sequence: a fixed order between records for bookmark comparison
     TRecordStatus Status = rsUnchanged;
 };
 
 // Locale settings handed in by the application; the engine itself never reads a locale.
-// Date/time formats use the letters d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss, z, zzz and "AM/PM" / "am/pm".
+// Date/time formats use the letters d, dd, m, mm, yy, yyyy, h, hh, n, nn, s, ss, z, zzz and "AM/PM" /
+// "am/pm".
 struct TFormatSettings {
     char DecimalSeparator = '.';
     std::string ShortDateFormat = "yyyy-mm-dd";
     std::string LongTimeFormat = "hh:nn:ss";
-    std::string CollationLocale = "en_US";  // ICU locale for case-insensitive comparison
+    std::string CollationLocale = "en_US"; // ICU locale for case-insensitive comparison
 };
 
 // Unaligned access to values inside a slot.
@@ -77,9 +82,15 @@ template <class T> inline T ReadAt(const uint8_t* p) {
     std::memcpy(&v, p, sizeof(T));
     return v;
 }
-template <class T> inline void WriteAt(uint8_t* p, T v) { std::memcpy(p, &v, sizeof(T)); }
+template <class T> inline void WriteAt(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof(T));
+}
 
-inline const char* SlotText(const uint8_t* value) { return ReadAt<const char*>(value); }
-inline uint32_t SlotBlobLength(const uint8_t* value) { return ReadAt<uint32_t>(value + kPtrSize); }
+inline const char* SlotText(const uint8_t* value) {
+    return ReadAt<const char*>(value);
+}
+inline uint32_t SlotBlobLength(const uint8_t* value) {
+    return ReadAt<uint32_t>(value + kPtrSize);
+}
 
 } // namespace tally

@@ -1,7 +1,7 @@
 // Comparison and text conversion of stored field values.
-#include "TallyValues.h"
-#include "TallyDates.h"
-#include "Win1252.h"
+#include "engine/TallyValues.h"
+#include "engine/TallyDates.h"
+#include "engine/Win1252.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // The one place where stored values are compared and converted.
 #pragma once
-#include "TallyTypes.h"
+#include "engine/TallyTypes.h"
 
 #include <string>
 #include <string_view>
@@ -40,8 +40,8 @@ std::string_view ValueTextView(const uint8_t* slot, const TTallyField& field, co
 std::string FormatFloat6(double v, char decimalSeparator);
 
 // Calendar helpers: day 1 is 1 January 0001.
-int32_t EncodeDay(int year, int month, int day);                  // 0 when the date is not valid
-bool DecodeDay(int32_t dayNumber, int& year, int& month, int& day);  // false for day <= 0
+int32_t EncodeDay(int year, int month, int day);                    // 0 when the date is not valid
+bool DecodeDay(int32_t dayNumber, int& year, int& month, int& day); // false for day <= 0
 std::string FormatDate(int32_t dayNumber, const std::string& format);
 std::string FormatTime(int32_t msecs, const std::string& format);
 bool ParseDate(std::string_view text, const std::string& format, int32_t& dayNumber);

@@ -1,10 +1,10 @@
 // The record view: rebuilding it from the store through range and filter, the filter properties,
 // preparing and evaluating conditions, key ranges and the filter search.
-#include "TallyConst.h"
-#include "TallyExp.h"
-#include "TallyTbl.h"
-#include "TallyValues.h"
-#include "Win1252.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyExp.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
+#include "engine/Win1252.h"
 
 #include <algorithm>
 #include <array>

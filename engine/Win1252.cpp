@@ -1,4 +1,4 @@
-#include "Win1252.h"
+#include "engine/Win1252.h"
 
 #include <array>
 
@@ -68,7 +68,9 @@ long DecodeUtf8(std::string_view s, size_t& i) {
 
 } // namespace
 
-const unsigned char* UpperTable() { return kUpper.data(); }
+const unsigned char* UpperTable() {
+    return kUpper.data();
+}
 
 unsigned char Upper(unsigned char c) {
     return kUpper[c];

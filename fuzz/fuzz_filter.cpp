@@ -6,10 +6,10 @@
 // - the filtered view keeps store order before a sort;
 // - a sorted view is in order;
 // - the filter search without the filter on finds exactly the records of the filtered view.
-#include "TallyCursor.h"
-#include "TallyError.h"
-#include "TallyTbl.h"
-#include "TallyValues.h"
+#include "engine/TallyCursor.h"
+#include "engine/TallyError.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
 
 #include <algorithm>
 #include <cctype>

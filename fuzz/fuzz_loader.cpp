@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the table image reader. Whatever loads must save and load again, and a second
 // save must give the same bytes as the first.
-#include "TallyCursor.h"
+#include "engine/TallyCursor.h"
 
 #include <cstdint>
 #include <cstdlib>

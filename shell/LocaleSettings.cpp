@@ -1,4 +1,4 @@
-#include "LocaleSettings.h"
+#include "shell/LocaleSettings.h"
 
 namespace tellary {
 namespace {

@@ -1,7 +1,7 @@
 // The user's locale as the engine needs it: decimal separator, short date and long time formats, and the
 // collation locale for case-insensitive comparison.
 #pragma once
-#include "TallyTypes.h"
+#include "engine/TallyTypes.h"
 
 #include <QLocale>
 

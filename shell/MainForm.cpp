@@ -1,14 +1,14 @@
-#include "MainForm.h"
+#include "shell/MainForm.h"
 
-#include "Artwork.h"
-#include "CopyCommands.h"
-#include "ErrorHandler.h"
-#include "FindFilter.h"
-#include "LocaleSettings.h"
-#include "MessageTimer.h"
-#include "TablePage.h"
-#include "TallyTbl.h"
-#include "Win1252.h"
+#include "browser/CopyCommands.h"
+#include "browser/ErrorHandler.h"
+#include "browser/FindFilter.h"
+#include "browser/MessageTimer.h"
+#include "browser/TablePage.h"
+#include "engine/TallyTbl.h"
+#include "engine/Win1252.h"
+#include "shell/Artwork.h"
+#include "shell/LocaleSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

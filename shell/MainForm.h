@@ -1,8 +1,8 @@
 // The main window: toolbar, page control with the twelve pages, status bar; the start-up sequence that
 // opens the tables and the close sequence.
 #pragma once
-#include "Catalogue.h"
-#include "StatusPanels.h"
+#include "browser/Catalogue.h"
+#include "browser/StatusPanels.h"
 
 #include <QMainWindow>
 

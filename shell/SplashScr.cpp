@@ -1,6 +1,6 @@
-#include "SplashScr.h"
+#include "shell/SplashScr.h"
 
-#include "Artwork.h"
+#include "shell/Artwork.h"
 
 #include <QApplication>
 #include <QPainter>

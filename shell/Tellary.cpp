@@ -1,12 +1,12 @@
-#include "Tellary.h"
+#include "shell/Tellary.h"
 
-#include "Artwork.h"
-#include "ErrorHandler.h"
-#include "LocaleSettings.h"
-#include "MainForm.h"
-#include "SplashScr.h"
-#include "TallyValues.h"
-#include "TellaryApp.h"
+#include "browser/ErrorHandler.h"
+#include "engine/TallyValues.h"
+#include "shell/Artwork.h"
+#include "shell/LocaleSettings.h"
+#include "shell/MainForm.h"
+#include "shell/SplashScr.h"
+#include "shell/TellaryApp.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "TellaryApp.h"
+#include "shell/TellaryApp.h"
 
-#include "ErrorHandler.h"
+#include "browser/ErrorHandler.h"
 
 namespace tellary {
 

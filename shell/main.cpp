@@ -1,4 +1,4 @@
-#include "Tellary.h"
+#include "shell/Tellary.h"
 
 int main(int, char** argv) {
     return tellary::RunTellary(argv[0]);

@@ -1,7 +1,7 @@
-#include "CellValues.h"
+#include "tools/CellValues.h"
 
-#include "TallyValues.h"
-#include "Win1252.h"
+#include "engine/TallyValues.h"
+#include "engine/Win1252.h"
 
 #include <charconv>
 #include <cmath>

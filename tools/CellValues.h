@@ -1,7 +1,7 @@
 // Conversion between CSV cells (UTF-8, locale-independent) and the stored values of a table image.
 #pragma once
-#include "TallyCursor.h"
-#include "TallyTypes.h"
+#include "engine/TallyCursor.h"
+#include "engine/TallyTypes.h"
 
 #include <cstdint>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "Csv.h"
+#include "tools/Csv.h"
 
 namespace tabletool {
 

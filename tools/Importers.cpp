@@ -1,7 +1,7 @@
-#include "Importers.h"
+#include "tools/Importers.h"
 
-#include "CellValues.h"
-#include "TableIo.h"
+#include "tools/CellValues.h"
+#include "tools/TableIo.h"
 
 #include <unordered_map>
 #include <vector>

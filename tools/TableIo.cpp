@@ -1,10 +1,10 @@
-#include "TableIo.h"
+#include "tools/TableIo.h"
 
-#include "Csv.h"
-#include "TallyConst.h"
-#include "TallyError.h"
-#include "TallyTbl.h"
-#include "Win1252.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyError.h"
+#include "engine/TallyTbl.h"
+#include "engine/Win1252.h"
+#include "tools/Csv.h"
 
 #include <algorithm>
 #include <fstream>
@@ -151,11 +151,13 @@ static std::vector<int> ExportRows(TTallyTable& table, const TExportOptions& opt
     std::vector<int> rows;
     if (!options.Find) {
         rows.resize(static_cast<size_t>(table.RecordCount()));
-        for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<int>(i);
         return rows;
     }
     std::string fields, values, problem;
-    if (!Utf8ToCp1252(options.FindFields, fields, problem) || !Utf8ToCp1252(options.FindValues, values, problem))
+    if (!Utf8ToCp1252(options.FindFields, fields, problem) ||
+        !Utf8ToCp1252(options.FindValues, values, problem))
         throw TToolError("find: " + problem);
     for (bool restart = true; table.FindByFields(fields, values, restart); restart = false)
         rows.push_back(table.RecNo() - 1);

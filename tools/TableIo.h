@@ -1,6 +1,6 @@
 // The table tool's file operations: describe a table, import CSV into a table image, export a table as CSV.
 #pragma once
-#include "CellValues.h"
+#include "tools/CellValues.h"
 
 #include <string>
 #include <string_view>
@@ -40,9 +40,9 @@ struct TExportOptions {
     std::string RangeFields; // key range over these fields, START and END TAB-separated
     std::string RangeStart;
     std::string RangeEnd;
-    bool Find = false;       // export only the records an exact find reaches
+    bool Find = false; // export only the records an exact find reaches
     std::string FindFields;
-    std::string FindValues;  // TAB-separated
+    std::string FindValues; // TAB-separated
 };
 
 // Applies the options to an open table (the one place where queries meet the export).

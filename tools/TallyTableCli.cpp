@@ -1,8 +1,8 @@
-#include "TallyTableCli.h"
+#include "tools/TallyTableCli.h"
 
-#include "Importers.h"
-#include "TableIo.h"
-#include "TallyError.h"
+#include "engine/TallyError.h"
+#include "tools/Importers.h"
+#include "tools/TableIo.h"
 
 #include <exception>
 
@@ -49,8 +49,9 @@ TArgs SplitArgs(const std::vector<std::string>& args, size_t positional,
             if (!def) throw TUsageError{args[0] + ": unknown option " + s};
             if (a.Option(s)) throw TUsageError{args[0] + ": option " + s + " given twice"};
             if (i + def->Values >= args.size())
-                throw TUsageError{args[0] + ": option " + s + " needs " +
-                                  (def->Values == 1 ? std::string("a value") : std::to_string(def->Values) + " values")};
+                throw TUsageError{
+                    args[0] + ": option " + s + " needs " +
+                    (def->Values == 1 ? std::string("a value") : std::to_string(def->Values) + " values")};
             std::vector<std::string> values(args.begin() + static_cast<long>(i) + 1,
                                             args.begin() + static_cast<long>(i) + 1 + def->Values);
             i += static_cast<size_t>(def->Values);
@@ -82,9 +83,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         size_t n = ImportCsv(ReadWholeFile(a.Positional[0]), a.Positional[1], options);
         err << n << " records written to " << a.Positional[1] << '\n';
     } else if (cmd == "export") {
-        TArgs a =
-            SplitArgs(args, 1,
-                      {{"--filter"}, {"--sort"}, {"--descending", 0}, {"--ignore-case", 0}, {"--find", 2}, {"--range", 3}});
+        TArgs a = SplitArgs(args, 1,
+                            {{"--filter"},
+                             {"--sort"},
+                             {"--descending", 0},
+                             {"--ignore-case", 0},
+                             {"--find", 2},
+                             {"--range", 3}});
         TExportOptions options;
         options.Filter = OptionOr(a, "--filter");
         options.Sort = OptionOr(a, "--sort");

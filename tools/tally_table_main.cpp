@@ -1,5 +1,5 @@
 // tally-table: inspect, import and export table files from the command line.
-#include "TallyTableCli.h"
+#include "tools/TallyTableCli.h"
 
 #include <iostream>
 

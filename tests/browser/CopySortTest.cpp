@@ -1,9 +1,9 @@
 // Copying selected fields and whole records to the clipboard, and sorting by column titles.
-#include "CopyCommands.h"
-#include "FindFilter.h"
-#include "GridModel.h"
-#include "PageFixture.h"
-#include "TellaryApp.h"
+#include "browser/CopyCommands.h"
+#include "browser/FindFilter.h"
+#include "browser/GridModel.h"
+#include "shell/TellaryApp.h"
+#include "tests/browser/PageFixture.h"
 
 #include <QClipboard>
 #include <QComboBox>

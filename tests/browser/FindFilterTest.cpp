@@ -1,11 +1,11 @@
 // Find and Filter on the search panels: the lists and expressions built from the boxes, find
 // continuation and its end, the message timer, the mode items, Clear Filters in each mode, and the
 // panel's keys.
-#include "FindFilter.h"
-#include "MessageTimer.h"
-#include "PageFixture.h"
-#include "RollUpPanel.h"
-#include "TellaryApp.h"
+#include "browser/FindFilter.h"
+#include "browser/MessageTimer.h"
+#include "browser/RollUpPanel.h"
+#include "shell/TellaryApp.h"
+#include "tests/browser/PageFixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>

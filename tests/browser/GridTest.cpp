@@ -1,8 +1,8 @@
 // The grid of a table page: columns and selection modes from the catalogue, the model under Qt's model
 // tester, the grid and the table following each other, and a million-record table.
-#include "GridModel.h"
-#include "TableFixture.h"
-#include "TablePage.h"
+#include "browser/GridModel.h"
+#include "browser/TablePage.h"
+#include "tests/browser/TableFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The page catalogue, the search panels (labels, limits, lists, menus), the key filters, upper-casing and
 // the status panels' design.
-#include "Catalogue.h"
-#include "KeyFilter.h"
-#include "RollUpPanel.h"
-#include "SearchPanel.h"
-#include "StatusPanels.h"
+#include "browser/Catalogue.h"
+#include "browser/KeyFilter.h"
+#include "browser/RollUpPanel.h"
+#include "browser/SearchPanel.h"
+#include "browser/StatusPanels.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "TableFixture.h"
+#include "tests/browser/TableFixture.h"
 
-#include "Catalogue.h"
-#include "TallyCursor.h"
+#include "browser/Catalogue.h"
+#include "engine/TallyCursor.h"
 
 #include <QDateTime>
 #include <QFileInfo>

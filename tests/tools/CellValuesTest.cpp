@@ -1,4 +1,4 @@
-#include "CellValues.h"
+#include "tools/CellValues.h"
 
 #include <gtest/gtest.h>
 

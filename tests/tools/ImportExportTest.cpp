@@ -1,7 +1,7 @@
-#include "TableIo.h"
-#include "ToolTestSupport.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/TableIo.h"
 
-#include "TallyCursor.h"
+#include "engine/TallyCursor.h"
 
 #include <filesystem>
 

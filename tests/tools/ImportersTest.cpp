@@ -1,5 +1,5 @@
-#include "Importers.h"
-#include "ToolTestSupport.h"
+#include "tools/Importers.h"
+#include "tests/tools/ToolTestSupport.h"
 
 #include <filesystem>
 

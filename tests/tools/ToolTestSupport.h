@@ -1,6 +1,6 @@
 // Helpers for the table tool's tests: a scratch directory and an in-process run of the command line.
 #pragma once
-#include "TallyTableCli.h"
+#include "tools/TallyTableCli.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The bundled reference tables as the program opens them: field layout, size, known rows, and the
 // properties of the data that the pages rely on (unique keys, upper-case text where the boxes
 // upper-case what the user types, phone boxes' character set).
-#include "TallyTbl.h"
+#include "engine/TallyTbl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TallyError.h"
-#include "TallyValues.h"
-#include "Win1252.h"
+#include "engine/TallyError.h"
+#include "engine/TallyValues.h"
+#include "engine/Win1252.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Builds small in-memory tables for engine tests.
 #pragma once
-#include "TallyCursor.h"
-#include "TallyTbl.h"
-#include "TallyValues.h"
+#include "engine/TallyCursor.h"
+#include "engine/TallyTbl.h"
+#include "engine/TallyValues.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 // The main window: start-up with good, missing and damaged tables, page changes, the status panels
 // and the navigation buttons.
-#include "MainForm.h"
-#include "ErrorHandler.h"
-#include "TableFixture.h"
-#include "TablePage.h"
-#include "Tellary.h"
-#include "TellaryApp.h"
+#include "shell/MainForm.h"
+#include "browser/ErrorHandler.h"
+#include "browser/TablePage.h"
+#include "shell/Tellary.h"
+#include "shell/TellaryApp.h"
+#include "tests/browser/TableFixture.h"
 
 #include <QTabWidget>
 #include <QTableView>

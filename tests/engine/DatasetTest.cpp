@@ -1,6 +1,6 @@
 // The dataset: opening in every mode, fields and their null rules, navigation, bookmarks, refusals.
-#include "TableFixture.h"
-#include "TallyConst.h"
+#include "engine/TallyConst.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Queries over the record view: multi-field find, locate/lookup, filters, sort order, ranges and the
 // filter search.
-#include "TableFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Table image reader and writer: failures with their reasons, round trips, partial open, the load
 // record filter, progress and auto-increment order.
-#include "TallyConst.h"
-#include "TallyCursor.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyCursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Wildcard masks of the LIKE operator.
-#include "TallyError.h"
-#include "TallyExp.h"
+#include "engine/TallyError.h"
+#include "engine/TallyExp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Tokenizer and condition grammar of filter texts.
-#include "TallyConst.h"
-#include "TallyError.h"
-#include "TallyExp.h"
-#include "TallyLex.h"
+#include "engine/TallyConst.h"
+#include "engine/TallyError.h"
+#include "engine/TallyExp.h"
+#include "engine/TallyLex.h"
 
 #include <gtest/gtest.h>
 
