@@ -57,6 +57,7 @@ inline constexpr const char* ComparisonError = "Error in comparison expression";
 inline constexpr const char* FilterFieldNotFound = "Field %s is not found";
 inline constexpr const char* TypesNotEqual = "Types of compared fields are not equal";
 inline constexpr const char* InvalidMask = "'%s' is an invalid mask at (%d)";
+inline constexpr const char* InvalidFloat = "'%s' is not a valid floating point value";
 inline constexpr const char* InvalidTimestamp = "'%d.%d' is not a valid timestamp";
 
 } // namespace tally::msg

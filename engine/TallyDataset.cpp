@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -52,22 +52,23 @@ TFieldType PlatformFieldType(TTallyFieldType t) {
 }
 
 namespace {
-// printf-formatted float text with the locale's decimal separator.
-std::string FormatWithSeparator(const char* format, double v, char decimalSeparator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    std::string s(buf);
+// Float text in the given std::to_chars form with the format settings' decimal separator; the process
+// locale plays no part.
+std::string FormatWithSeparator(double v, std::chars_format form, int precision, char decimalSeparator) {
+    char buf[400]; // the largest double has 309 integer digits
+    auto r = std::to_chars(buf, buf + sizeof buf, v, form, precision);
+    std::string s(buf, r.ptr);
     for (char& c : s)
         if (c == '.') c = decimalSeparator;
     return s;
 }
 // The general float form of a field's AsString: up to 15 significant digits.
 std::string FormatFloatGeneral(double v, char sep) {
-    return FormatWithSeparator("%.15g", v, sep);
+    return FormatWithSeparator(v, std::chars_format::general, 15, sep);
 }
 // Currency display: two decimals.
 std::string FormatCurrency(double v, char sep) {
-    return FormatWithSeparator("%.2f", v, sep);
+    return FormatWithSeparator(v, std::chars_format::fixed, 2, sep);
 }
 } // namespace
 
@@ -284,11 +285,19 @@ TTallyDataField& TTallyDataset::FieldByName(std::string_view name) const {
 
 // ---------------------------------------------------------------- navigation
 
-void TTallyDataset::MoveTo(int pos, bool centre) {
-    if (BeforeScroll) BeforeScroll(*this);
+// Every move ends here: the flags are set first, so the observers and the after-scroll handler see
+// the state that the caller will see.
+void TTallyDataset::ArriveAt(int pos, bool bof, bool eof, bool centre, TDataEvent event) {
     pos_ = pos;
-    Notify(TDataEvent::Scrolled, centre);
+    bof_ = bof;
+    eof_ = eof;
+    Notify(event, centre);
     if (AfterScroll) AfterScroll(*this);
+}
+
+void TTallyDataset::MoveTo(int pos, bool bof, bool eof, bool centre) {
+    if (BeforeScroll) BeforeScroll(*this);
+    ArriveAt(pos, bof, eof, centre);
 }
 
 void TTallyDataset::First() {
@@ -297,9 +306,7 @@ void TTallyDataset::First() {
         bof_ = eof_ = true;
         return;
     }
-    MoveTo(0, false);
-    bof_ = true;
-    eof_ = false;
+    MoveTo(0, true, false, false);
 }
 
 void TTallyDataset::Last() {
@@ -308,29 +315,23 @@ void TTallyDataset::Last() {
         bof_ = eof_ = true;
         return;
     }
-    MoveTo(static_cast<int>(view_.size()) - 1, false);
-    eof_ = true;
-    bof_ = false;
+    MoveTo(static_cast<int>(view_.size()) - 1, false, true, false);
 }
 
 void TTallyDataset::Next() {
     CheckActive();
-    if (pos_ >= 0 && pos_ < static_cast<int>(view_.size()) - 1) {
-        MoveTo(pos_ + 1, false);
-        bof_ = eof_ = false;
-    } else {
+    if (pos_ >= 0 && pos_ < static_cast<int>(view_.size()) - 1)
+        MoveTo(pos_ + 1, false, false, false);
+    else
         eof_ = true;
-    }
 }
 
 void TTallyDataset::Prior() {
     CheckActive();
-    if (pos_ > 0 && pos_ < static_cast<int>(view_.size())) {
-        MoveTo(pos_ - 1, false);
-        bof_ = eof_ = false;
-    } else {
+    if (pos_ > 0 && pos_ < static_cast<int>(view_.size()))
+        MoveTo(pos_ - 1, false, false, false);
+    else
         bof_ = true;
-    }
 }
 
 int TTallyDataset::RecNo() const {
@@ -346,8 +347,7 @@ void TTallyDataset::SetRecNo(int value) {
     const int count = static_cast<int>(view_.size());
     if (value <= 0) value = 1;
     if (value > count) value = count;
-    MoveTo(value - 1, true);
-    bof_ = eof_ = false;
+    MoveTo(value - 1, false, false, true);
 }
 
 // ---------------------------------------------------------------- bookmarks
@@ -378,8 +378,7 @@ void TTallyDataset::GotoBookmark(TBookmark b) {
     CheckActive();
     int i = ViewIndexOf(b);
     if (i < 0) return;
-    MoveTo(i, true);
-    bof_ = eof_ = false;
+    MoveTo(i, false, false, true);
 }
 
 bool TTallyDataset::BookmarkValid(TBookmark b) const {
@@ -572,8 +571,15 @@ double TTallyDataField::AsFloat() const {
     case vftDateTime:
         return ReadAt<double>(v);
     case vftShortString:
-    case vftString:
-        return std::strtod(AsString().c_str(), nullptr);
+    case vftString: {
+        // Text read with the format settings' separator; blank text counts as zero.
+        const std::string text = AsString();
+        if (text.find_first_not_of(' ') == std::string::npos) return 0;
+        double value = 0;
+        if (!ParseFloatText(text, ds_.fs_.DecimalSeparator, value))
+            throw EConvertError(Fmt(msg::InvalidFloat, text));
+        return value;
+    }
     default:
         return static_cast<double>(AsInteger());
     }

@@ -52,8 +52,9 @@ bool IsAlpha(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
+// ASCII only: the process locale must not change how format letters read.
 char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool MatchesAmPm(const std::string& f, size_t i) {

@@ -5,7 +5,7 @@
 #include "engine/Win1252.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 namespace tally {
 
@@ -36,12 +36,13 @@ unsigned char AsciiUpper(char c) {
 }
 
 // A key value as text, the way the dataset interface turns a variant into text: floats with up to 15
-// significant digits and the locale's decimal separator, so that ParseValue reads back the same number.
+// significant digits and the format settings' decimal separator, so that ParseValue reads back the same
+// number whatever the process locale.
 std::string KeyText(const TVariant& v, const TFormatSettings& fs) {
     if (const double* d = std::get_if<double>(&v)) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", *d);
-        std::string s(buf);
+        auto r = std::to_chars(buf, buf + sizeof buf, *d, std::chars_format::general, 15);
+        std::string s(buf, r.ptr);
         for (char& ch : s)
             if (ch == '.') ch = fs.DecimalSeparator;
         return s;
@@ -170,10 +171,7 @@ bool TTallyDataset::FindByFields(const std::string& names, const std::string& va
     const int start = restart ? 0 : pos_ + 1;
     const int i = SearchView(start, IsSortPrefix(names));
     if (i < 0) return false;
-    pos_ = i;
-    bof_ = eof_ = false;
-    Notify(TDataEvent::Scrolled, true);
-    if (AfterScroll) AfterScroll(*this);
+    ArriveAt(i, false, false, true);
     return true;
 }
 
@@ -244,10 +242,7 @@ bool TTallyDataset::LocateByKey(const std::string& keyNames, const std::vector<T
     if (BeforeScroll) BeforeScroll(*this);
     const int i = LocateIndex(keyNames, keyValues, options);
     if (i < 0) return false;
-    pos_ = i;
-    bof_ = eof_ = false;
-    Notify(TDataEvent::Scrolled, true);
-    if (AfterScroll) AfterScroll(*this);
+    ArriveAt(i, false, false, true);
     return true;
 }
 

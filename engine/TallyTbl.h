@@ -288,7 +288,10 @@ class TTallyDataset {
     void RemoveSource(TTallyDataSource* s);
     void Notify(TDataEvent e, bool centre = false);
     void CreateFields();
-    void MoveTo(int pos, bool centre);
+    // Makes view row `pos` current with the given flags, then notifies and runs AfterScroll.
+    void ArriveAt(int pos, bool bof, bool eof, bool centre, TDataEvent event = TDataEvent::Scrolled);
+    // BeforeScroll, then ArriveAt.
+    void MoveTo(int pos, bool bof, bool eof, bool centre);
     void CheckActive() const;
     void CloseInternal(bool force);
     void ReleaseKeys();

@@ -77,8 +77,9 @@ bool ParseInteger(std::string_view t, uint64_t& out) {
     return true;
 }
 
-// A decimal number with the locale's separator and an optional exponent, blanks allowed around it.
-bool ParseDecimal(std::string_view t, char separator, double& out) {
+} // namespace
+
+bool ParseFloatText(std::string_view t, char separator, double& out) {
     size_t i = 0, n = t.size();
     while (i < n && IsBlank(t[i]))
         ++i;
@@ -123,6 +124,8 @@ bool ParseDecimal(std::string_view t, char separator, double& out) {
     out = v;
     return true;
 }
+
+namespace {
 
 bool IsTrueText(std::string_view text) {
     const std::string u = cp1252::UpperText(text);
@@ -238,7 +241,7 @@ void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, 
         break;
     case vftFloat:
     case vftCurrency:
-        if (ParseDecimal(text, fs.DecimalSeparator, real)) WriteAt<double>(dest, real);
+        if (ParseFloatText(text, fs.DecimalSeparator, real)) WriteAt<double>(dest, real);
         break;
     case vftDate:
         if (ParseDate(text, fs.ShortDateFormat, i32)) WriteAt<int32_t>(dest, i32);

@@ -36,6 +36,10 @@ std::string ValueAsText(const uint8_t* slot, const TTallyField& field, const TFo
 std::string_view ValueTextView(const uint8_t* slot, const TTallyField& field, const TFormatSettings& fs,
                                std::string& scratch);
 
+// A decimal number with the given separator and an optional exponent, blanks allowed around it; false
+// for anything else. The process locale plays no part.
+bool ParseFloatText(std::string_view text, char separator, double& out);
+
 // Float text with the pattern "0.######" (no thousands separator, at most six decimals).
 std::string FormatFloat6(double v, char decimalSeparator);
 

@@ -240,9 +240,7 @@ void TTallyDataset::SetFiltered(bool v) {
     filtered_ = v;
     if (!Active()) return;
     RebuildView(true);
-    if (!view_.empty() && pos_ != 0) MoveTo(0, false);
-    bof_ = true;
-    eof_ = view_.empty();
+    if (!view_.empty() && pos_ != 0) MoveTo(0, true, false, false);
 }
 
 void TTallyDataset::PrepareFilter() {
@@ -337,10 +335,7 @@ void TTallyDataset::NotifyViewRebuilt(const TTallyRecord* remembered, bool keepP
     }
     // Resynchronising makes the first record current when the old one is gone.
     if (pos_ < 0 && !view_.empty()) pos_ = 0;
-    bof_ = pos_ <= 0;
-    eof_ = view_.empty();
-    Notify(TDataEvent::ViewChanged);
-    if (AfterScroll) AfterScroll(*this);
+    ArriveAt(pos_, pos_ <= 0, view_.empty(), false, TDataEvent::ViewChanged);
 }
 
 TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) const {
@@ -452,29 +447,26 @@ bool TTallyDataset::FindByFilter(bool restart, bool forward) {
     CheckActive();
     if (BeforeScroll) BeforeScroll(*this);
     const int count = static_cast<int>(view_.size());
-    int found = -1;
     if (filtered_) {
         // A plain First, Next, Last or Prior, with their beginning and end marks.
-        int target = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
-        if (count > 0 && target >= 0 && target < count) found = target;
+        const int target = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
         if (count == 0) {
             bof_ = eof_ = true;
             return false;
         }
-        if (found < 0) {
+        if (target < 0 || target >= count) {
             (forward ? eof_ : bof_) = true;
             return false;
         }
-        pos_ = found;
-        bof_ = restart && forward;
-        eof_ = restart && !forward;
-        Notify(TDataEvent::Scrolled, true);
-        if (AfterScroll) AfterScroll(*this);
+        ArriveAt(target, restart && forward, restart && !forward, true);
         return true;
-    } else {
+    }
+    int found = -1;
+    {
+        // The filtering state ends before the arrival, so the handlers see the dataset browsing.
         const bool useFilter = !filterText_.empty();
         if (useFilter) PrepareFilter();
-        int start = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
+        const int start = restart ? (forward ? 0 : count - 1) : (forward ? pos_ + 1 : pos_ - 1);
         TStateScope filtering(*this, dsFilter);
         std::optional<FilterPlan> plan;
         if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
@@ -487,10 +479,7 @@ bool TTallyDataset::FindByFilter(bool restart, bool forward) {
         }
     }
     if (found < 0) return false;
-    pos_ = found;
-    bof_ = eof_ = false;
-    Notify(TDataEvent::Scrolled, true);
-    if (AfterScroll) AfterScroll(*this);
+    ArriveAt(found, false, false, true);
     return true;
 }
 

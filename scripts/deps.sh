@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build clang libclang-rt-14-dev g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libicu-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core clang-format
+  xvfb xauth fonts-dejavu-core clang-format locales
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace tally;
 using tally::test::Column;
@@ -24,6 +25,17 @@ const std::vector<std::vector<std::string>> kBankRows = {
     {"021000021", "FIRST BANK", "NY", "10", "2.5", "2001-02-03", "true", "5", "09:30:00"},
     {"011000015", "Second Bank", "MA", "0", "3", "", "false", "0", ""},
     {"121000248", "", "", "-7", "1234567.1234567", "", "", ""},
+};
+
+// The position, flags and state one observer saw.
+struct Seen {
+    int RecNo;
+    bool Bof, Eof;
+    TDataSetState State;
+    bool operator==(const Seen&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Seen& s) {
+        return os << "RecNo " << s.RecNo << " Bof " << s.Bof << " Eof " << s.Eof << " State " << s.State;
+    }
 };
 
 } // namespace
@@ -185,6 +197,50 @@ TEST(Dataset, ScrollEventsAndDataSourceNotifications) {
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
+}
+
+// What observers and AfterScroll see must be what the caller sees once the move returns: the flags
+// are set before anyone is told, and no search leaves its filtering state showing.
+TEST(Dataset, EveryMoveSetsItsFlagsBeforeTellingAnyone) {
+    OpenTable t(kBankDefs, kBankRows);
+    auto& ds = *t;
+    auto now = [&] { return Seen{ds.RecNo(), ds.Bof(), ds.Eof(), ds.State()}; };
+    std::vector<Seen> byObserver, byHandler;
+    TTallyDataSource src(&ds);
+    src.OnDataEvent = [&](const TDataChange& c) {
+        if (c.Event == TDataEvent::Scrolled || c.Event == TDataEvent::ViewChanged)
+            byObserver.push_back(now());
+    };
+    ds.AfterScroll = [&](TTallyDataset&) { byHandler.push_back(now()); };
+    ds.Open();
+    ds.Next();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"Last", [&] { ds.Last(); }},
+        {"First", [&] { ds.First(); }},
+        {"Next", [&] { ds.Next(); }},
+        {"Prior", [&] { ds.Prior(); }},
+        {"SetRecNo", [&] { ds.SetRecNo(3); }},
+        {"GotoBookmark", [&] { ds.GotoBookmark(ds.ViewRecord(1)); }},
+        {"FindByFields", [&] { ds.FindByFields("BankState", "NY", true); }},
+        {"LocateByKey", [&] { ds.LocateByKey("Staff", TVariant(int64_t{-7}), 0); }},
+        {"LocateByKey partial", [&] { ds.LocateByKey("BankName", TVariant(std::string("sec")), 3); }},
+        {"FindLast", [&] { ds.SetFilter("Staff >= 0"), ds.FindLast(); }},
+        {"FindPrior", [&] { ds.FindPrior(); }},
+        {"SetFiltered", [&] { ds.Last(), ds.SetFiltered(true); }},
+        {"FindLast filtered", [&] { ds.FindLast(); }},
+        {"FindFirst filtered", [&] { ds.FindFirst(); }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        byObserver.clear();
+        byHandler.clear();
+        move();
+        ASSERT_FALSE(byHandler.empty());
+        EXPECT_EQ(byObserver.back(), now());
+        EXPECT_EQ(byHandler.back(), now());
+        EXPECT_EQ(now().State, dsBrowse);
+    }
 }
 
 TEST(Dataset, BookmarksSurviveAFilterAndCompareByIdentity) {
