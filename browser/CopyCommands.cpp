@@ -3,7 +3,7 @@
 #include "browser/GridModel.h"
 #include "browser/TablePage.h"
 #include "engine/TallyTbl.h"
-#include "engine/Win1252.h"
+#include "ui/EngineText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -83,10 +83,6 @@ std::string_view CopiedField(int table) {
     }
 }
 
-QString FromEngine(const std::string& text) {
-    return QString::fromStdString(tally::cp1252::ToUtf8(text));
-}
-
 // A field by its position in the record; a position past the last field is a list-index error.
 const tally::TTallyDataField& FieldAt(const tally::TTallyTable& table, int position) {
     const auto& fields = table.Fields();
@@ -135,11 +131,11 @@ QString WholeRecordText(TTablePage& page) {
     } else {
         text = FieldAt(t, 0).AsString() + ": " + FieldAt(t, 1).AsString();
     }
-    return FromEngine(text);
+    return FromEngineText(text);
 }
 
 QString SelectedFieldText(TTablePage& page) {
-    return FromEngine(SelectedField(page).AsString());
+    return FromEngineText(SelectedField(page).AsString());
 }
 
 void CopySelected(TTablePage& page) {
@@ -167,7 +163,7 @@ void CopySelected(TTablePage& page) {
             if (i + 1 < marks.size()) text += "\r\n";
         }
     }
-    clipboard->setText(FromEngine(text));
+    clipboard->setText(FromEngineText(text));
 }
 
 void CopyWholeRecord(TTablePage& page) {

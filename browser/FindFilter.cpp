@@ -1,12 +1,13 @@
 #include "browser/FindFilter.h"
 
-#include "browser/ErrorHandler.h"
 #include "browser/MessageTimer.h"
 #include "browser/RollUpPanel.h"
 #include "browser/StatusPanels.h"
 #include "browser/TablePage.h"
 #include "engine/TallyTbl.h"
-#include "engine/Win1252.h"
+#include "ui/EngineText.h"
+#include "ui/ErrorHandler.h"
+#include "ui/GuardedConnect.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,12 +28,6 @@ struct TControlsGuard {
 };
 
 } // namespace
-
-std::string ToEngineText(const QString& text) {
-    std::string out;
-    tally::cp1252::FromUtf8(text.toStdString(), out); // non-strict: '?' stands in for the rest
-    return out;
-}
 
 TFindArgs BuildFindArgs(const TSearchPanel& panel) {
     TFindArgs args;
@@ -82,30 +77,26 @@ void TSearchController::Wire() {
     // The buttons show their mode: pressed (down) in Auto mode. A click must not toggle that look.
     panel_.FindButton->setCheckable(true);
     panel_.FilterButton->setCheckable(true);
-    connect(panel_.FindButton, &QToolButton::clicked, this, [this] {
+    GuardedConnect(panel_.FindButton, &QToolButton::clicked, this, [this] {
         ShowButtonStates();
-        Guarded([this] { Find(); });
+        Find();
     });
-    connect(panel_.FilterButton, &QToolButton::clicked, this, [this] {
+    GuardedConnect(panel_.FilterButton, &QToolButton::clicked, this, [this] {
         ShowButtonStates();
-        Guarded([this] { Filter(); });
+        Filter();
     });
-    connect(panel_.AutoSearch, &QAction::triggered, this, [this] { Guarded([this] { AutoSearchClick(); }); });
-    connect(panel_.ManualSearch, &QAction::triggered, this,
-            [this] { Guarded([this] { ManualSearchClick(); }); });
-    connect(panel_.AutoFilter, &QAction::triggered, this, [this] { Guarded([this] { AutoFilterClick(); }); });
-    connect(panel_.ManualFilter, &QAction::triggered, this,
-            [this] { Guarded([this] { ManualFilterClick(); }); });
-    connect(panel_.ClearFilters, &QAction::triggered, this,
-            [this] { Guarded([this] { ClearFiltersClick(); }); });
+    GuardedConnect(panel_.AutoSearch, &QAction::triggered, this, &TSearchController::AutoSearchClick);
+    GuardedConnect(panel_.ManualSearch, &QAction::triggered, this, &TSearchController::ManualSearchClick);
+    GuardedConnect(panel_.AutoFilter, &QAction::triggered, this, &TSearchController::AutoFilterClick);
+    GuardedConnect(panel_.ManualFilter, &QAction::triggered, this, &TSearchController::ManualFilterClick);
+    GuardedConnect(panel_.ClearFilters, &QAction::triggered, this, &TSearchController::ClearFiltersClick);
 
     for (QWidget* box : panel_.Boxes) {
         if (auto* edit = qobject_cast<QLineEdit*>(box)) {
             // setText with the text the box already has reports no change.
-            connect(edit, &QLineEdit::textChanged, this, [this] { Guarded([this] { BoxChange(); }); });
+            GuardedConnect(edit, &QLineEdit::textChanged, this, &TSearchController::BoxChange);
         } else if (auto* list = qobject_cast<QComboBox*>(box)) {
-            connect(list, &QComboBox::currentIndexChanged, this,
-                    [this] { Guarded([this] { BoxChange(); }); });
+            GuardedConnect(list, &QComboBox::currentIndexChanged, this, &TSearchController::BoxChange);
         }
         box->installEventFilter(this);
     }

@@ -29,8 +29,6 @@ std::string BuildFilterText(const TSearchPanel& panel);
 // One condition: `field like "text*"`. A double quote in the text is doubled, so the engine reads the
 // text back as typed rather than ending the quoted string early; wildcards keep their meaning.
 std::string LikeCondition(std::string_view field, std::string_view text);
-// Box text in the engine's code page (characters without a form there become '?').
-std::string ToEngineText(const QString& text);
 
 class TSearchController : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "browser/GridModel.h"
 
 #include "engine/TallyTbl.h"
-#include "engine/Win1252.h"
+#include "ui/EngineText.h"
 
 namespace tellary {
 
@@ -50,8 +50,7 @@ QVariant TTallyGridModel::data(const QModelIndex& index, int role) const {
         const int field = fieldIndex_[col];
         if (field < 0) return QString();
         try {
-            const std::u16string text = tally::cp1252::ToUtf16(ds_->DisplayTextAt(index.row(), field));
-            return QString::fromStdU16String(text);
+            return FromEngineText(ds_->DisplayTextAt(index.row(), field));
         } catch (const std::exception&) {
             // A value that cannot be shown (a damaged date) stays blank: painting must not raise.
             return QString();
@@ -75,7 +74,7 @@ QVariant TTallyGridModel::headerData(int section, Qt::Orientation orientation, i
         // A column titled with its field's name shows the name as the table spells it.
         if (c.Title == c.FieldName && ds_ && ds_->Active()) {
             if (const tally::TTallyDataField* f = ds_->FindField(c.FieldName))
-                return QString::fromStdString(tally::cp1252::ToUtf8(f->DisplayLabel()));
+                return FromEngineText(f->DisplayLabel());
         }
         return QString::fromLatin1(c.Title.data(), static_cast<qsizetype>(c.Title.size()));
     case Qt::ToolTipRole: // a title wider than its column can still be read

@@ -1,6 +1,6 @@
 #include "browser/MessageTimer.h"
 
-#include "browser/ErrorHandler.h"
+#include "ui/GuardedConnect.h"
 
 namespace tellary {
 
@@ -8,7 +8,7 @@ TMessageTimer::TMessageTimer(std::function<void()> clearMessage, QObject* parent
     : QObject(parent), clearMessage_(std::move(clearMessage)) {
     timer_.setInterval(kInterval);
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { Guarded([this] { Tick(); }); });
+    GuardedConnect(&timer_, &QTimer::timeout, this, &TMessageTimer::Tick);
 }
 
 void TMessageTimer::Start() {

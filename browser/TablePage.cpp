@@ -1,10 +1,10 @@
 #include "browser/TablePage.h"
 
-#include "browser/ErrorHandler.h"
 #include "browser/GridModel.h"
 #include "browser/RollUpPanel.h"
 #include "browser/SelectionOrder.h"
 #include "browser/TitleSort.h"
+#include "ui/GuardedConnect.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -113,8 +113,8 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     if (entry.MultiSelect) selectionOrder_ = new TSelectionOrder(grid_->selectionModel(), this);
 
     source_.OnDataEvent = [this](const tally::TDataChange& c) { DataEvent(c); };
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) { CurrentRowChanged(current); });
+    GuardedConnect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   &TTablePage::CurrentRowChanged);
 }
 
 TTablePage::~TTablePage() {
@@ -161,10 +161,8 @@ void TTablePage::ShowCurrentRecord(bool centre) {
 
 void TTablePage::CurrentRowChanged(const QModelIndex& current) {
     if (syncing_ || !current.isValid()) return;
-    Guarded([&] {
-        TFlagGuard guard(syncing_);
-        if (table_.Active() && table_.RecNo() != current.row() + 1) table_.SetRecNo(current.row() + 1);
-    });
+    TFlagGuard guard(syncing_);
+    if (table_.Active() && table_.RecNo() != current.row() + 1) table_.SetRecNo(current.row() + 1);
 }
 
 } // namespace tellary

@@ -1,9 +1,9 @@
 #include "browser/TitleSort.h"
 
-#include "browser/ErrorHandler.h"
 #include "browser/GridModel.h"
 #include "browser/TablePage.h"
 #include "engine/TallyTbl.h"
+#include "ui/GuardedConnect.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -29,11 +29,9 @@ void AttachTitleSort(TTablePage& page) {
         return;
     }
     titles->setSectionsClickable(true);
-    QObject::connect(titles, &QHeaderView::sectionClicked, &page, [&page](int column) {
-        Guarded([&] {
-            if (column < 0 || column >= page.Model()->columnCount()) return;
-            TitleClick(page.Table(), page.Model()->Column(column).FieldName);
-        });
+    GuardedConnect(titles, &QHeaderView::sectionClicked, &page, [&page](int column) {
+        if (column < 0 || column >= page.Model()->columnCount()) return;
+        TitleClick(page.Table(), page.Model()->Column(column).FieldName);
     });
 }
 

@@ -1,14 +1,14 @@
 #include "shell/MainForm.h"
 
 #include "browser/CopyCommands.h"
-#include "browser/ErrorHandler.h"
 #include "browser/FindFilter.h"
 #include "browser/MessageTimer.h"
 #include "browser/TablePage.h"
 #include "engine/TallyTbl.h"
-#include "engine/Win1252.h"
 #include "shell/Artwork.h"
 #include "shell/LocaleSettings.h"
+#include "ui/EngineText.h"
+#include "ui/GuardedConnect.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,10 +25,6 @@
 
 namespace tellary {
 namespace {
-
-QString FromEngine(const std::string& text) {
-    return QString::fromStdString(tally::cp1252::ToUtf8(text));
-}
 
 QString Latin(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -54,8 +50,7 @@ TMainForm::TMainForm(TOptions options)
     BuildControllers();
     FormCreate();
     // Page changes are handled from here on; start-up ran the handler once itself.
-    connect(pageControl_, &QTabWidget::currentChanged, this,
-            [this] { Guarded([this] { PageControlChange(); }); });
+    GuardedConnect(pageControl_, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
 }
 
 TMainForm::~TMainForm() = default;
@@ -142,8 +137,7 @@ void TMainForm::BuildToolBar() {
         tools_[static_cast<size_t>(item.button)] = a;
     }
     for (TToolButton b : {TToolButton::First, TToolButton::Prior, TToolButton::Next, TToolButton::Last}) {
-        connect(ToolAction(b), &QAction::triggered, this,
-                [this, b] { Guarded([this, b] { NavigateClick(b); }); });
+        GuardedConnect(ToolAction(b), &QAction::triggered, this, [this, b] { NavigateClick(b); });
     }
     // The options dialog and the about dialog are wired by their own controllers.
     for (TToolButton b : {TToolButton::Options, TToolButton::About})
@@ -161,17 +155,15 @@ void TMainForm::BuildControllers() {
     }
 
     // The context menu items and the toolbar buttons run the same two commands.
-    auto copySelected = [this] { Guarded([this] { CopySelectedClick(); }); };
-    auto copyRecord = [this] { Guarded([this] { CopyWholeRecordClick(); }); };
-    connect(copySelectedItem_, &QAction::triggered, this, copySelected);
-    connect(ToolAction(TToolButton::CopySelected), &QAction::triggered, this, copySelected);
-    connect(copyWholeRecordItem_, &QAction::triggered, this, copyRecord);
-    connect(ToolAction(TToolButton::CopyRecord), &QAction::triggered, this, copyRecord);
+    for (QAction* a : {copySelectedItem_, ToolAction(TToolButton::CopySelected)})
+        GuardedConnect(a, &QAction::triggered, this, &TMainForm::CopySelectedClick);
+    for (QAction* a : {copyWholeRecordItem_, ToolAction(TToolButton::CopyRecord)})
+        GuardedConnect(a, &QAction::triggered, this, &TMainForm::CopyWholeRecordClick);
 
     auto* focusSearch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(focusSearch, &QShortcut::activated, this, [this] { Guarded([this] { FocusSearchClick(); }); });
+    GuardedConnect(focusSearch, &QShortcut::activated, this, &TMainForm::FocusSearchClick);
     auto* findAgain = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    connect(findAgain, &QShortcut::activated, this, [this] { Guarded([this] { FindAgainClick(); }); });
+    GuardedConnect(findAgain, &QShortcut::activated, this, &TMainForm::FindAgainClick);
 }
 
 void TMainForm::FormCreate() {
@@ -189,7 +181,7 @@ void TMainForm::FormCreate() {
             t.SetFormatSettings(fs);
             t.Open();
         } catch (...) {
-            failed += QStringLiteral("\n\r") + FromEngine(t.TableName());
+            failed += QStringLiteral("\n\r") + FromEngineText(t.TableName());
         }
     }
 

@@ -1,12 +1,12 @@
 #include "shell/Tellary.h"
 
-#include "browser/ErrorHandler.h"
 #include "engine/TallyValues.h"
 #include "shell/Artwork.h"
 #include "shell/LocaleSettings.h"
 #include "shell/MainForm.h"
 #include "shell/SplashScr.h"
 #include "shell/TellaryApp.h"
+#include "ui/ErrorHandler.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "shell/TellaryApp.h"
 
-#include "browser/ErrorHandler.h"
+#include "ui/ErrorHandler.h"
 
 namespace tellary {
 

@@ -1,10 +1,10 @@
 // A main window over the fixture tables with a small ABA table of known banks, for the find, filter,
 // sort and copy tests.
 #pragma once
-#include "browser/ErrorHandler.h"
 #include "browser/TablePage.h"
 #include "shell/MainForm.h"
 #include "tests/browser/TableFixture.h"
+#include "ui/ErrorHandler.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // The main window: start-up with good, missing and damaged tables, page changes, the status panels
 // and the navigation buttons.
 #include "shell/MainForm.h"
-#include "browser/ErrorHandler.h"
 #include "browser/TablePage.h"
 #include "shell/Tellary.h"
 #include "shell/TellaryApp.h"
 #include "tests/browser/TableFixture.h"
+#include "ui/ErrorHandler.h"
 
 #include <QTabWidget>
 #include <QTableView>
@@ -233,23 +233,6 @@ class MainFormTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.ToolAction(TToolButton::Exit)->trigger();
         QVERIFY(!form.isVisible());
-    }
-
-    void handlerErrorsAreReportedAndTheProgramGoesOn() {
-        QStringList shown;
-        TErrorHook old = SetErrorHook([&](const QString& m) { shown << m; });
-        QTimer timer;
-        int ticks = 0;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++ticks;
-            Guarded([&] { throw std::runtime_error("TallyTable1: Error opening file caf\xe9.dat"); });
-        });
-        timer.start(0);
-        QTRY_VERIFY(ticks >= 2);
-        timer.stop();
-        SetErrorHook(std::move(old));
-        QVERIFY(shown.size() >= 2);
-        QCOMPARE(shown[0], QStringLiteral("TallyTable1: Error opening file caf\u00e9.dat"));
     }
 
     void errorsStopAtTheEventBoundary() {

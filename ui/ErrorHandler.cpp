@@ -1,6 +1,7 @@
-#include "browser/ErrorHandler.h"
+// The general error handler: the hook that shows an error, and reporting through it.
+#include "ui/ErrorHandler.h"
 
-#include "engine/Win1252.h"
+#include "ui/EngineText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -30,7 +31,7 @@ void ReportError(const QString& message) {
 }
 
 void ReportError(const std::exception& e) {
-    ReportError(QString::fromStdString(tally::cp1252::ToUtf8(e.what())));
+    ReportError(FromEngineText(e.what()));
 }
 
 } // namespace tellary

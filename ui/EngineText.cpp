@@ -1,0 +1,29 @@
+// Engine text to and from QString through the engine's Windows-1252 table.
+#include "ui/EngineText.h"
+
+#include "engine/Win1252.h"
+
+namespace tellary {
+
+QString FromEngineText(std::string_view text) {
+    return QString::fromStdU16String(tally::cp1252::ToUtf16(text));
+}
+
+std::string ToEngineText(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()));
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = text[i].unicode();
+        // A surrogate pair is one character; a lone surrogate is malformed and has no form either.
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        const int b = tally::cp1252::FromUnicode(cp);
+        out += b < 0 ? '?' : static_cast<char>(b);
+    }
+    return out;
+}
+
+} // namespace tellary
