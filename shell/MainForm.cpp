@@ -45,6 +45,7 @@ TMainForm::TMainForm(TOptions options)
     if (programDir_.isEmpty()) programDir_ = QCoreApplication::applicationDirPath();
     if (!programDir_.endsWith(QLatin1Char('/'))) programDir_ += QLatin1Char('/');
     if (!showStartError_) showStartError_ = DefaultStartError;
+    versionCheck_ = new TVersionCheck(std::move(options.VersionCheck), this);
 
     BuildWindow();
     BuildControllers();
@@ -188,13 +189,15 @@ void TMainForm::FormCreate() {
     // 6. Report the failures once; the program then ends without writing anything.
     if (!failed.isEmpty()) {
         startFailed_ = true;
+        versionCheck_->Detector().SetEnabled(false);
         setMinimumSize(0, 0);
         resize(1, 1);
         showStartError_(QStringLiteral("Can not open these databases:\n\r") + failed +
                         QStringLiteral("\n\r\n\r") + QStringLiteral("Program terminates."));
     }
 
-    // 7. Version-check trigger: armed here once the version check exists.
+    // 7. Version check: a day already checked ends it for this run, else the switch decides.
+    versionCheck_->ArmAtStart(false);
 
     // 8. Each table's record count at start, by page tag; the Notes page counts 0.
     for (int tag = 0; tag < kPageCount; ++tag) {
@@ -208,7 +211,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormClose() {
-    // 1. Version check: settle the checked date here once the version check exists.
+    // 1. Version check: a run without an answer leaves the next start to check again.
+    versionCheck_->SettleAtClose();
     // 2. Settings: write the main settings and the per-table keys here.
     // 3. Notes: save the document here.
 }

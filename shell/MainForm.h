@@ -3,6 +3,7 @@
 #pragma once
 #include "browser/Catalogue.h"
 #include "browser/StatusPanels.h"
+#include "shell/VersionCheck.h"
 
 #include <QMainWindow>
 
@@ -34,6 +35,8 @@ class TMainForm : public QMainWindow {
         QString ProgramDir; // with a trailing separator; empty: the running program's directory
         // Shows the start-up failure text; empty: a modal error message box.
         std::function<void(const QString&)> ShowStartError;
+        // The version check's site, online state, day and user; tests point it at loopback.
+        TVersionCheck::TOptions VersionCheck;
     };
 
     explicit TMainForm(TOptions options = {});
@@ -56,6 +59,7 @@ class TMainForm : public QMainWindow {
     // Find and Filter of a page with a search panel (null for the others).
     TSearchController* SearchControllerOfTag(int tag) const;
     TMessageTimer& MessageTimer() const { return *messageTimer_; }
+    TVersionCheck& VersionCheck() const { return *versionCheck_; }
     // The grids' shared context menu items.
     QAction* CopySelectedItem() const { return copySelectedItem_; }
     QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
@@ -93,6 +97,7 @@ class TMainForm : public QMainWindow {
     std::array<int, kPageCount> tagsByIndex_{};               // page control index -> tag
     std::unique_ptr<TStatusPanels> status_;
     TMessageTimer* messageTimer_ = nullptr;
+    TVersionCheck* versionCheck_ = nullptr;
     std::array<TSearchController*, kTableCount + 1> controllers_{}; // index: table number
     std::array<int, kPageCount> recordTotals_{};
     bool startFailed_ = false;

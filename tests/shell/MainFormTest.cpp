@@ -31,7 +31,7 @@ class TThrowingObject : public QObject {
 struct TStartRecord {
     QStringList messages;
     TMainForm::TOptions Options(const QString& dir) {
-        return {dir, [this](const QString& m) { messages << m; }};
+        return {.ProgramDir = dir, .ShowStartError = [this](const QString& m) { messages << m; }};
     }
 };
 

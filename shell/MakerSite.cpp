@@ -1,0 +1,26 @@
+#include "shell/MakerSite.h"
+
+namespace tellary {
+
+QString MakerHost() {
+    return QStringLiteral(TELLARY_MAKER_HOST);
+}
+
+quint16 MakerPort() {
+    return static_cast<quint16>(TELLARY_MAKER_PORT);
+}
+
+QUrl MakerHomePage() {
+    return QUrl(QStringLiteral(TELLARY_HOME_PAGE));
+}
+
+QString MakerSiteText() {
+    const QUrl home = MakerHomePage();
+    return home.host().isEmpty() ? home.toString() : home.host();
+}
+
+QString DonationAccount() {
+    return QStringLiteral(TELLARY_DONATION_ACCOUNT);
+}
+
+} // namespace tellary
