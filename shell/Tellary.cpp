@@ -2,6 +2,7 @@
 
 #include "engine/TallyValues.h"
 #include "shell/Artwork.h"
+#include "shell/Info.h"
 #include "shell/LocaleSettings.h"
 #include "shell/MainForm.h"
 #include "shell/SplashScr.h"
@@ -17,6 +18,12 @@ void UseCompactFont() {
     QFont f = QApplication::font();
     f.setPointSizeF(8.0);
     QApplication::setFont(f);
+}
+
+void OpenAboutFrom(TMainForm& mainForm, TAbout& about) {
+    QAction* button = mainForm.ToolAction(TToolButton::About);
+    button->setEnabled(true);
+    QObject::connect(button, &QAction::triggered, &about, [&about] { Guarded([&about] { about.Open(); }); });
 }
 
 int RunTellary(char* programPath) {
@@ -47,8 +54,13 @@ int RunTellary(char* programPath) {
     }
 
     // 4. The splash goes once the windows exist.
+    if (mainForm->StartFailed()) {
+        splash.hide();
+        return 1; // reported already; nothing is shown and nothing written
+    }
+    TAbout about(mainForm->RecordTotals(), {.MainWindow = mainForm.get()});
+    OpenAboutFrom(*mainForm, about);
     splash.hide();
-    if (mainForm->StartFailed()) return 1; // reported already; nothing is shown and nothing written
 
     // 5. The message loop until the main window closes.
     mainForm->show();

@@ -3,8 +3,14 @@
 
 namespace tellary {
 
+class TAbout;
+class TMainForm;
+
 // The program's font size, set once the application object exists.
 void UseCompactFont();
+
+// The main toolbar's "About..." button opens the about dialog.
+void OpenAboutFrom(TMainForm& mainForm, TAbout& about);
 
 // Runs the program; returns the process exit code (1 when the tables could not be opened).
 int RunTellary(char* programPath);
