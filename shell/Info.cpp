@@ -3,6 +3,7 @@
 #include "shell/Artwork.h"
 #include "shell/MakerSite.h"
 #include "shell/VersionAnswer.h"
+#include "ui/GuardedConnect.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -164,7 +165,7 @@ TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options
         QStringLiteral("Copy purse number ") + DonationAccount() + QStringLiteral(" to clipboard"), this);
     copyAccount_->setFlat(true);
     copyAccount_->setCursor(Qt::PointingHandCursor);
-    connect(copyAccount_, &QPushButton::clicked, this, &TAbout::CopyAccountClick);
+    GuardedConnect(copyAccount_, &QPushButton::clicked, this, &TAbout::CopyAccountClick);
     auto* card =
         SmallLabel(QStringLiteral("You can donate using your credit card too - just visit our site."), this);
     card->setWordWrap(true);
@@ -190,11 +191,12 @@ TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options
     notice_->setWordWrap(true);
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setContentsMargins(10, 0, 10, 2);
-    connect(notice_, &QLabel::linkActivated, this, [this](const QString& link) { openUrl_(QUrl(link)); });
+    GuardedConnect(notice_, &QLabel::linkActivated, this,
+                   [this](const QString& link) { openUrl_(QUrl(link)); });
     layout->addWidget(notice_);
     link_ = new TLinkLabel(MakerSiteText(), this);
     link_->setAlignment(Qt::AlignCenter);
-    connect(link_, &TLinkLabel::Clicked, this, &TAbout::LinkClick);
+    GuardedConnect(link_, &TLinkLabel::Clicked, this, &TAbout::LinkClick);
     layout->addWidget(link_, 0, Qt::AlignHCenter);
 }
 

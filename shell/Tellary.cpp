@@ -8,6 +8,7 @@
 #include "shell/SplashScr.h"
 #include "shell/TellaryApp.h"
 #include "ui/ErrorHandler.h"
+#include "ui/GuardedConnect.h"
 
 #include <memory>
 
@@ -23,7 +24,7 @@ void UseCompactFont() {
 void OpenAboutFrom(TMainForm& mainForm, TAbout& about) {
     QAction* button = mainForm.ToolAction(TToolButton::About);
     button->setEnabled(true);
-    QObject::connect(button, &QAction::triggered, &about, [&about] { Guarded([&about] { about.Open(); }); });
+    GuardedConnect(button, &QAction::triggered, &about, &TAbout::Open);
 }
 
 int RunTellary(char* programPath) {

@@ -2,6 +2,7 @@
 
 #include "shell/MakerSite.h"
 #include "shell/VersionAnswer.h"
+#include "ui/GuardedConnect.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -42,8 +43,8 @@ TVersionCheck::TVersionCheck(TOptions options, QObject* parent)
     if (!openUrl_) openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     newVersionChecked_ = Today().addDays(-1);
     http_.SetRequest(std::move(options.Request));
-    connect(&detector_, &TINetDetector::Changed, this, &TVersionCheck::DetectorChanged);
-    connect(&http_, &THTTPGet::DoneString, this, &TVersionCheck::HandleAnswer);
+    GuardedConnect(&detector_, &TINetDetector::Changed, this, &TVersionCheck::DetectorChanged);
+    GuardedConnect(&http_, &THTTPGet::DoneString, this, &TVersionCheck::HandleAnswer);
 }
 
 void TVersionCheck::ArmAtStart(bool checkNewVersion) {
