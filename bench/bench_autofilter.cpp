@@ -66,9 +66,13 @@ struct TAbaWindow {
     }
 };
 
+// Made on first use and destroyed by main while the application object still exists: a widget that
+// outlives QApplication crashes at exit.
+std::unique_ptr<TAbaWindow> gWindow;
+
 TAbaWindow& Window() {
-    static TAbaWindow w;
-    return w;
+    if (!gWindow) gWindow = std::make_unique<TAbaWindow>();
+    return *gWindow;
 }
 
 void BM_AutoFilterKeystroke(benchmark::State& state) {
@@ -153,5 +157,6 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gWindow.reset();
     return 0;
 }
