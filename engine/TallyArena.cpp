@@ -47,14 +47,18 @@ uint8_t* NewBlock(std::vector<std::unique_ptr<uint8_t[]>>& blocks, size_t size) 
 } // namespace
 
 uint8_t* TTallyArena::Allocate(size_t size) {
+    uint8_t* p = AllocateRaw(size);
+    std::memset(p, 0, Align8(size == 0 ? 1 : size));
+    return p;
+}
+
+uint8_t* TTallyArena::AllocateRaw(size_t size) {
     size_t need = Align8(size == 0 ? 1 : size);
     if (need > left_) {
         if (need >= kOwnBlock) {
             blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(need));
             reserved_ += need;
-            uint8_t* p = blocks_.back().get();
-            std::memset(p, 0, need);
-            return p;
+            return blocks_.back().get();
         }
         size_t block = std::max(need, std::clamp(reserved_, kMinBlock, kMaxBlock));
         cur_ = NewBlock(blocks_, block);
@@ -64,7 +68,6 @@ uint8_t* TTallyArena::Allocate(size_t size) {
     uint8_t* p = cur_;
     cur_ += need;
     left_ -= need;
-    std::memset(p, 0, need);
     return p;
 }
 

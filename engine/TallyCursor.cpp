@@ -114,6 +114,7 @@ TTallyCursor::~TTallyCursor() {
 }
 
 void TTallyCursor::FreeRecords() {
+    ++changes_;
     if (OnDestroyRecordData) {
         for (TTallyRecord* r : Records)
             if (r->UserData != nullptr) OnDestroyRecordData(r->UserData);
@@ -186,6 +187,7 @@ TTallyRecord* TTallyCursor::AppendRecord() {
     rec->Data = mem + sizeof(TTallyRecord);
     rec->Seq = nextSeq_++;
     rec->StoredSize = uint32_t(Fields.size());
+    ++changes_;
     Records.push_back(rec);
     return rec;
 }
@@ -193,6 +195,7 @@ TTallyRecord* TTallyCursor::AppendRecord() {
 void TTallyCursor::StoreText(TTallyRecord& rec, int field, std::string_view text) {
     const TTallyField& f = Fields.at(size_t(field));
     uint8_t* value = rec.Data + f.Offset;
+    ++changes_;
     if (f.FieldType == vftShortString) {
         size_t n = std::min<size_t>(text.size(), f.Length);
         std::memset(value, 0, f.Size);
@@ -213,6 +216,7 @@ void TTallyCursor::StoreBlob(TTallyRecord& rec, int field, const void* bytes, ui
     const TTallyField& f = Fields.at(size_t(field));
     if (!IsBlobKind(f.FieldType))
         throw std::invalid_argument("StoreBlob on a field that is no BLOB: " + f.Name);
+    ++changes_;
     uint8_t* value = rec.Data + f.Offset;
     uint8_t* buf = nullptr;
     if (length > 0) {

@@ -18,6 +18,8 @@ struct TTallyStream {
     size_t Position = 0;
 };
 
+struct ImageWriter;
+
 enum TTallySaveOption : unsigned { savAutoBackup = 1, savSlowMode = 2, savSortOnIndex = 4 };
 
 // What a caller says about a new field when building a store by hand (tools, tests, lmClear).
@@ -42,8 +44,9 @@ inline TTallyFieldDef FieldDef(std::string name, char typeChar, uint32_t length 
 // Zero-filled memory for slots and heap values that lives as long as the store (freed in one go).
 class TTallyArena {
   public:
-    uint8_t* Allocate(size_t size); // zero-filled, never null, alignment 8
-    void Reserve(size_t size);      // makes the next Allocate calls up to `size` bytes come from one block
+    uint8_t* Allocate(size_t size);    // zero-filled, never null, alignment 8
+    uint8_t* AllocateRaw(size_t size); // the same, not zero-filled: for callers that write every byte
+    void Reserve(size_t size);         // makes the next Allocate calls up to `size` bytes come from one block
     // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
     void Release(uint8_t* p, size_t size);
     void Clear();
@@ -87,6 +90,10 @@ class TTallyCursor {
     // with PartialOpen a damaged record area keeps what was read, returns true and sets `reason`.
     bool LoadFromStream(TTallyStream& stream, std::string& reason);
     bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason);
+    // The same, telling `consumed` now and then how far the reading has come: bytes before that
+    // point are never read again.
+    bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason,
+                        const std::function<void(const uint8_t* upTo)>& consumed);
     // Writes the image at the stream's position; returns ImageLength and leaves the stream after it.
     size_t SaveToStream(TTallyStream& stream);
     // Writes the whole image to a file; false with a reason when the file cannot be written.
@@ -104,12 +111,23 @@ class TTallyCursor {
     void StoreText(TTallyRecord& rec, int field, std::string_view text); // short string or heap string
     void StoreBlob(TTallyRecord& rec, int field, const void* bytes, uint32_t length);
     template <class T> void StoreNumber(TTallyRecord& rec, int field, T value) {
+        ++changes_;
         WriteAt<T>(rec.Data + Fields[field].Offset, value);
     }
 
     size_t MemoryUsed() const; // bytes held for records and their values
 
+    // Counts changes of the records and their values made through the store; whoever changes them
+    // another way calls NoteChange, so that orders computed from them are not used again.
+    uint64_t Changes() const { return changes_; }
+    void NoteChange() { ++changes_; }
+    // Every record's Seq is below this.
+    uint32_t SeqLimit() const { return nextSeq_; }
+
   private:
+    friend class TTallyImageWriter;
+    // Appends the image of one record; its stored size.
+    size_t PutRecord(ImageWriter& w, const TTallyRecord& rec) const;
     // Descriptors from a description text; false with the reason on a malformed entry.
     bool ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason);
     std::string BuildDescription() const;
@@ -118,6 +136,34 @@ class TTallyCursor {
 
     TTallyArena arena_;
     uint32_t nextSeq_ = 0;
+    uint64_t changes_ = 0;
+};
+
+// Writes a table image to a file a record at a time, so a table of any size takes constant memory:
+// Begin with a store holding the fields and comment, Add each record (of that store), then Commit. The
+// file takes the place of the old one only when Commit succeeds; until then, or when the writer goes
+// without a Commit, the old file stays as it was.
+class TTallyImageWriter {
+  public:
+    TTallyImageWriter() = default;
+    ~TTallyImageWriter();
+    TTallyImageWriter(const TTallyImageWriter&) = delete;
+    TTallyImageWriter& operator=(const TTallyImageWriter&) = delete;
+
+    bool Begin(TTallyCursor& store, const std::string& fileName, std::string& reason);
+    bool Add(const TTallyRecord& rec, std::string& reason);
+    bool Commit(std::string& reason);
+
+  private:
+    static constexpr size_t kFlushAt = size_t(1) << 20;
+    bool Flush(std::string& reason);
+    TTallyCursor* store_ = nullptr;
+    std::string fileName_, tmp_;
+    int fd_ = -1;
+    std::vector<uint8_t> buffer_;
+    size_t used_ = 0; // bytes of buffer_ not yet written
+    size_t written_ = 0;
+    size_t count_ = 0;
 };
 
 // Field layout for a type character: type code, slot size and declared length. False for an unknown one.

@@ -127,6 +127,11 @@ bool TTallyCursor::LoadFromStream(TTallyStream& stream, std::string& reason) {
 }
 
 bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason) {
+    return LoadFromBuffer(data, size, reason, {});
+}
+
+bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason,
+                                  const std::function<void(const uint8_t* upTo)>& consumed) {
     // The password the table was given survives the clearing; everything else is read anew.
     std::string password = std::move(Password);
     Clear();
@@ -277,11 +282,13 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
         if (!failure.empty()) break;
 
-        // Second pass: one allocation holds the entry, its slot and its heap values.
+        // Second pass: one allocation holds the entry, its slot and its heap values. Only the slot is
+        // cleared (absent values are zero); the entry and the heap texts are written whole.
         const size_t total = sizeof(TTallyRecord) + RecordSize + heap;
-        uint8_t* mem = arena_.Allocate(total);
+        uint8_t* mem = arena_.AllocateRaw(total);
         auto* rec = new (mem) TTallyRecord;
         uint8_t* const slot = mem + sizeof(TTallyRecord);
+        std::memset(slot, 0, RecordSize);
         uint8_t* heapPtr = slot + RecordSize;
         rec->Data = slot;
         rec->StoredSize = uint32_t(q - map);
@@ -300,7 +307,8 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             v += 4;
             if (fp.kind == FieldPlan::Text) {
                 const uint32_t keep = std::min(len, fp.textLimit);
-                std::memcpy(heapPtr, v, keep); // the terminator is already zero
+                std::memcpy(heapPtr, v, keep);
+                heapPtr[keep] = 0;
                 WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
                 heapPtr += keep + 1;
             } else if (len > 0) {
@@ -313,6 +321,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
         p = q;
         ++read;
+        if (consumed && (read & 4095) == 0) consumed(p);
 
         bool accept = true;
         if (LoadRecordFilter) LoadRecordFilter(*rec, accept);

@@ -15,6 +15,19 @@
 
 namespace tally {
 
+// Writes into the stream's byte vector at a moving position, overwriting or growing it.
+struct ImageWriter {
+    std::vector<uint8_t>& b;
+    size_t pos;
+    void Put(const void* data, size_t n) {
+        if (pos + n > b.size()) b.resize(std::max(pos + n, b.size() + b.size() / 2));
+        if (n > 0) std::memcpy(b.data() + pos, data, n);
+        pos += n;
+    }
+    template <class T> void PutAt(size_t at, T v) { std::memcpy(b.data() + at, &v, sizeof(T)); }
+    template <class T> void Put(T v) { Put(&v, sizeof(T)); }
+};
+
 namespace {
 
 constexpr size_t kMaxHeapText = 8191;
@@ -63,19 +76,6 @@ size_t StoredValue(const uint8_t* value, const TTallyField& f, const uint8_t*& b
     }
 }
 
-// Writes into the stream's byte vector at a moving position, overwriting or growing it.
-struct ImageWriter {
-    std::vector<uint8_t>& b;
-    size_t pos;
-    void Put(const void* data, size_t n) {
-        if (pos + n > b.size()) b.resize(std::max(pos + n, b.size() + b.size() / 2));
-        if (n > 0) std::memcpy(b.data() + pos, data, n);
-        pos += n;
-    }
-    template <class T> void PutAt(size_t at, T v) { std::memcpy(b.data() + at, &v, sizeof(T)); }
-    template <class T> void Put(T v) { Put(&v, sizeof(T)); }
-};
-
 std::string ErrnoText(int err) {
     return std::strerror(err);
 }
@@ -86,12 +86,9 @@ std::string BackupName(const std::string& fileName) {
     return p.string();
 }
 
-// Writes `bytes` to a new file beside `fileName` and renames it over the target, so a failed save
-// never leaves a half-written file where a good one was.
-bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size,
-                         std::string& reason) {
+// A new file beside `fileName` for writing; -1 with the reason when none can be made.
+int CreateBeside(const std::string& fileName, std::string& tmp, std::string& reason) {
     static std::atomic<unsigned> counter{0};
-    std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = fileName + ".~tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
@@ -100,26 +97,38 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size
     }
     if (fd < 0) {
         reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(errno)});
-        return false;
+        return -1;
     }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
-        return false;
-    };
     struct stat st {};
     if (::stat(fileName.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777); // keep the old permissions
+    return fd;
+}
+
+// Writes all of `bytes` at the descriptor's position; the error number, or 0.
+int WriteAll(int fd, const uint8_t* bytes, size_t size) {
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(errno);
+            return errno;
         }
         done += size_t(n);
     }
-    if (::fsync(fd) != 0) return fail(errno);
+    return 0;
+}
+
+// Gives up a file begun with CreateBeside.
+bool Abandon(int fd, const std::string& tmp, const std::string& fileName, int err, std::string& reason) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
+    return false;
+}
+
+// Puts a complete file begun with CreateBeside in place of `fileName`: on disk first, then renamed.
+bool PutInPlace(int fd, const std::string& tmp, const std::string& fileName, std::string& reason) {
+    if (::fsync(fd) != 0) return Abandon(fd, tmp, fileName, errno, reason);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
@@ -135,6 +144,17 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size
     return true;
 }
 
+// Writes `bytes` to a new file beside `fileName` and renames it over the target, so a failed save
+// never leaves a half-written file where a good one was.
+bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size,
+                         std::string& reason) {
+    std::string tmp;
+    int fd = CreateBeside(fileName, tmp, reason);
+    if (fd < 0) return false;
+    if (int err = WriteAll(fd, bytes, size)) return Abandon(fd, tmp, fileName, err, reason);
+    return PutInPlace(fd, tmp, fileName, reason);
+}
+
 } // namespace
 
 uint32_t TTallyCursor::StoredSizeOf(const TTallyRecord& rec) const {
@@ -145,6 +165,28 @@ uint32_t TTallyCursor::StoredSizeOf(const TTallyRecord& rec) const {
         if (n > 0) total += IsHeapKind(f.FieldType) ? 4 + n : n;
     }
     return uint32_t(std::min<size_t>(total, UINT32_MAX));
+}
+
+size_t TTallyCursor::PutRecord(ImageWriter& w, const TTallyRecord& r) const {
+    const size_t nf = Fields.size();
+    const size_t mapAt = w.pos;
+    if (w.pos + nf > w.b.size()) w.b.resize(w.pos + nf);
+    std::memset(w.b.data() + mapAt, 0, nf);
+    w.pos += nf;
+    for (size_t k = 0; k < nf; ++k) {
+        const TTallyField& f = Fields[k];
+        const uint8_t* bytes = nullptr;
+        const size_t n = StoredValue(r.Data + f.Offset, f, bytes);
+        if (n == 0) continue;
+        if (IsHeapKind(f.FieldType)) {
+            w.b[mapAt + k] = 4;
+            w.Put<int32_t>(int32_t(n));
+        } else {
+            w.b[mapAt + k] = uint8_t(n);
+        }
+        w.Put(bytes, n);
+    }
+    return w.pos - mapAt;
 }
 
 size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
@@ -177,31 +219,13 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
         w.Put(TableComment.data(), n);
     }
 
-    const size_t nf = Fields.size();
     const size_t total = Records.size();
     int32_t written = 0;
     int lastPercent = 0;
     for (size_t i = 0; i < total; ++i) {
         TTallyRecord* r = Records[i];
         if (Written(r)) {
-            const size_t mapAt = w.pos;
-            if (w.pos + nf > w.b.size()) w.b.resize(w.pos + nf);
-            std::memset(w.b.data() + mapAt, 0, nf);
-            w.pos += nf;
-            for (size_t k = 0; k < nf; ++k) {
-                const TTallyField& f = Fields[k];
-                const uint8_t* bytes = nullptr;
-                const size_t n = StoredValue(r->Data + f.Offset, f, bytes);
-                if (n == 0) continue;
-                if (IsHeapKind(f.FieldType)) {
-                    w.b[mapAt + k] = 4;
-                    w.Put<int32_t>(int32_t(n));
-                } else {
-                    w.b[mapAt + k] = uint8_t(n);
-                }
-                w.Put(bytes, n);
-            }
-            r->StoredSize = uint32_t(w.pos - mapAt);
+            r->StoredSize = uint32_t(PutRecord(w, *r));
             ++written;
         }
         if (OnProgress) {
@@ -259,6 +283,7 @@ bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions,
             }
             keys.push_back(&Fields[size_t(idx)]);
         }
+        ++changes_; // the store order changes
         std::stable_sort(Records.begin(), Records.end(), [&](const TTallyRecord* a, const TTallyRecord* b) {
             for (const TTallyField* f : keys) {
                 int c = CompareValues(a->Data + f->Offset, b->Data + f->Offset, *f, caseInsensitive);
@@ -274,6 +299,88 @@ bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions,
     TTallyStream stream;
     size_t length = SaveToStream(stream);
     return WriteFileAtomically(fileName, stream.Bytes.data(), length, reason);
+}
+
+} // namespace tally
+
+namespace tally {
+
+// ---------------------------------------------------------------- writing record by record
+
+TTallyImageWriter::~TTallyImageWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
+    }
+}
+
+bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, std::string& reason) {
+    reason.clear();
+    if (!store.Password.empty()) {
+        reason = msg::ProtectedSaveUnsupported;
+        return false;
+    }
+    // The image of the fields and comment with no records is the head of the file.
+    TTallyStream head;
+    std::vector<TTallyRecord*> records;
+    records.swap(store.Records);
+    const size_t length = store.SaveToStream(head);
+    records.swap(store.Records);
+    if (length == 0) {
+        reason = msg::DescriptionTooLong;
+        return false;
+    }
+    fd_ = CreateBeside(fileName, tmp_, reason);
+    if (fd_ < 0) return false;
+    store_ = &store;
+    fileName_ = fileName;
+    buffer_ = std::move(head.Bytes);
+    used_ = length;
+    written_ = 0;
+    count_ = 0;
+    return true;
+}
+
+bool TTallyImageWriter::Add(const TTallyRecord& rec, std::string& reason) {
+    if (count_ == INT32_MAX) {
+        reason = FormatMsg(msg::CannotWriteFile, {fileName_, "too many records"});
+        return false;
+    }
+    ImageWriter w{buffer_, used_};
+    store_->PutRecord(w, rec);
+    used_ = w.pos;
+    ++count_;
+    return used_ < kFlushAt || Flush(reason);
+}
+
+bool TTallyImageWriter::Flush(std::string& reason) {
+    if (int err = WriteAll(fd_, buffer_.data(), used_)) {
+        Abandon(fd_, tmp_, fileName_, err, reason);
+        fd_ = -1;
+        return false;
+    }
+    written_ += used_;
+    used_ = 0; // the buffer keeps its size: no filling it again
+    return true;
+}
+
+bool TTallyImageWriter::Commit(std::string& reason) {
+    if (fd_ < 0) return false;
+    if (!Flush(reason)) return false;
+    // The head's length and record count, known only now.
+    uint8_t length[4], count[4];
+    const uint32_t total = uint32_t(written_);
+    const int32_t records = int32_t(count_);
+    std::memcpy(length, &total, 4);
+    std::memcpy(count, &records, 4);
+    if (::pwrite(fd_, length, 4, 0) != 4 || ::pwrite(fd_, count, 4, 5) != 4) {
+        Abandon(fd_, tmp_, fileName_, errno, reason);
+        fd_ = -1;
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    return PutInPlace(fd, tmp_, fileName_, reason);
 }
 
 } // namespace tally

@@ -1,5 +1,6 @@
 // Dataset core: opening and closing, field objects, navigation, bookmarks, data sources.
 #include "engine/TallyConst.h"
+#include "engine/TallyImageFile.h"
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
@@ -215,6 +216,7 @@ void TTallyDataset::CloseInternal(bool force) {
     if (clones_ > 0 && !force) Raise(msg::ClonesOpen);
     DoClose();
     builtFrom_.reset();
+    sortOrders_.clear();
     ReleaseKeys();
     fields_.clear();
     view_.clear();
@@ -226,6 +228,16 @@ void TTallyDataset::CloseInternal(bool force) {
 }
 
 void TTallyDataset::LoadStore(TTallyStream& stream, bool rewind) {
+    if (rewind) stream.Position = 0;
+    const size_t start = std::min(stream.Position, stream.Bytes.size());
+    stream.Position = stream.Bytes.size();
+    LoadStore(stream.Bytes.data() + start, stream.Bytes.size() - start, {});
+}
+
+void TTallyDataset::LoadStore(const uint8_t* data, size_t size,
+                              const std::function<void(const uint8_t* upTo)>& consumed) {
+    ++inputsGen_;
+    sortOrders_.clear();
     if (!store_ || store_.use_count() > 1)
         store_ = std::make_shared<TTallyCursor>();
     else
@@ -243,9 +255,8 @@ void TTallyDataset::LoadStore(TTallyStream& stream, bool rewind) {
         st.OnProgress = nullptr;
     st.PartialOpen = partialOpen_;
     view_.clear();
-    if (rewind) stream.Position = 0;
     std::string reason;
-    bool ok = st.LoadFromStream(stream, reason);
+    bool ok = st.LoadFromBuffer(data, size, reason, consumed);
     if (!ok) {
         pos_ = -1;
         store_.reset();
@@ -656,17 +667,10 @@ void TTallyTable::LoadTable() {
         struct stat st {};
         if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
             Raise(Fmt(msg::ErrorOpeningFile, file));
-        TTallyStream stream;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw ETallyError(Fmt(msg::CannotOpenFile, file) + std::strerror(errno));
-        in.seekg(0, std::ios::end);
-        std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        if (size < 0) throw ETallyError(Fmt(msg::CannotOpenFile, file) + "read error");
-        stream.Bytes.resize(static_cast<size_t>(size));
-        if (size > 0 && !in.read(reinterpret_cast<char*>(stream.Bytes.data()), size))
-            throw ETallyError(Fmt(msg::CannotOpenFile, file) + "read error");
-        LoadStore(stream, true);
+        TTallyImageFile image;
+        std::string error;
+        if (!image.Open(file, error)) throw ETallyError(Fmt(msg::CannotOpenFile, file) + error);
+        LoadStore(image.Data(), image.Size(), [&image](const uint8_t* upTo) { image.Consumed(upTo); });
         break;
     }
     case lmClear: {

@@ -1,10 +1,16 @@
-// Sort order of the record view.
+// Sort order of the record view. A computed order is kept until the store changes, so sorting again by
+// a key sorted before (a second click on a title, the other direction) costs one pass over the view.
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace tally {
+
+// Asks for huge pages on a large fresh buffer (TallyArena.cpp).
+void AdviseHugePages(void* data, size_t size);
 
 namespace {
 
@@ -84,11 +90,25 @@ struct SortScratch {
     std::vector<Keyed> Items;
     std::vector<Keyed> Spare;
     std::vector<const char*> Texts;
+    std::vector<uint64_t> Members; // one bit per record Seq
+    std::vector<const TTallyRecord*> Picked;
+    std::vector<uint8_t> Starts;
 };
 
 SortScratch& Scratch() {
     static thread_local SortScratch scratch;
     return scratch;
+}
+
+// Grows a scratch vector to n elements; fresh large space is asked for on huge pages before it is
+// first touched.
+template <class T> void Grow(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) {
+        std::vector<T>().swap(v);
+        v.reserve(n);
+        AdviseHugePages(v.data(), n * sizeof(T));
+    }
+    v.resize(n);
 }
 
 // Runs this long are sorted by the bytes of their keys (least significant first; each pass keeps the
@@ -129,7 +149,222 @@ void RadixSort(Keyed* a, size_t n, std::vector<Keyed>& spare, bool desc) {
     if (src != a) std::copy(src, src + n, a);
 }
 
+// Dictionary codes for a text key with few distinct values: each distinct text gets its rank among
+// them, so one short integer sort orders the records and equal codes are equal texts. Gives up (false)
+// when the texts turn out to be mostly distinct.
+class TextDictionary {
+  public:
+    bool Build(const std::vector<const char*>& texts, size_t cap, std::vector<Keyed>& items) {
+        const size_t n = texts.size();
+        const size_t limit = std::max<size_t>(256, n / 16);
+        size_t slots = 1024;
+        while (slots < 2 * limit)
+            slots *= 2;
+        table_.assign(slots, kEmpty);
+        codes_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 8 < n && texts[i + 8]) __builtin_prefetch(texts[i + 8]);
+            const char* t = texts[i];
+            std::string_view v = t ? std::string_view(t, strnlen(t, cap)) : std::string_view();
+            const uint64_t h = Hash(v, t == nullptr);
+            size_t at = h & (slots - 1);
+            for (;;) {
+                const uint32_t d = table_[at];
+                if (d == kEmpty) {
+                    if (distinct_.size() >= limit) return false;
+                    table_[at] = uint32_t(distinct_.size());
+                    codes_[i] = uint32_t(distinct_.size());
+                    distinct_.push_back({v, t == nullptr, h});
+                    break;
+                }
+                const Distinct& e = distinct_[d];
+                if (e.H == h && e.Null == (t == nullptr) && e.Text == v) {
+                    codes_[i] = d;
+                    break;
+                }
+                at = (at + 1) & (slots - 1);
+            }
+        }
+        // Ranks in the order the comparison gives: a missing text first, then code order, shorter first.
+        std::vector<uint32_t> byOrder(distinct_.size());
+        for (uint32_t d = 0; d < byOrder.size(); ++d)
+            byOrder[d] = d;
+        std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) {
+            const Distinct &x = distinct_[a], &y = distinct_[b];
+            if (x.Null != y.Null) return x.Null;
+            return x.Text < y.Text; // unsigned byte order, a prefix first
+        });
+        std::vector<uint32_t> rank(distinct_.size());
+        for (uint32_t r = 0; r < byOrder.size(); ++r)
+            rank[byOrder[r]] = r;
+        for (size_t i = 0; i < n; ++i)
+            items[i] = {rank[codes_[i]], static_cast<uint32_t>(i)};
+        return true;
+    }
+
+  private:
+    static constexpr uint32_t kEmpty = ~uint32_t(0);
+    struct Distinct {
+        std::string_view Text;
+        bool Null;
+        uint64_t H;
+    };
+    static uint64_t Hash(std::string_view v, bool null) {
+        uint64_t h = null ? 0x9E3779B97F4A7C15ull : 0xCBF29CE484222325ull;
+        size_t i = 0;
+        for (; i + 8 <= v.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, v.data() + i, 8);
+            h = (h ^ w) * 0x100000001B3ull;
+            h ^= h >> 29;
+        }
+        for (; i < v.size(); ++i)
+            h = (h ^ static_cast<unsigned char>(v[i])) * 0x100000001B3ull;
+        h ^= h >> 32;
+        return h * 0xD6E8FEB86659FD93ull;
+    }
+    std::vector<uint32_t> table_;
+    std::vector<uint32_t> codes_;
+    std::vector<Distinct> distinct_;
+};
+
+// The ascending order of `recs` by the key fields, equal keys in the order they come in; tie[i] says
+// whether the record at i equals the one before it in every key.
+void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vector<const TTallyField*>& keys,
+                  bool ci, std::vector<const TTallyRecord*>& order, std::vector<uint8_t>& tie) {
+    const size_t n = recs.size();
+    order.resize(n);
+    tie.assign(n, 0);
+    // The record comparison over the key fields from `from` on.
+    auto full = [&](const TTallyRecord* a, const TTallyRecord* b, size_t from) {
+        for (size_t k = from; k < keys.size(); ++k) {
+            const TTallyField* f = keys[k];
+            int r = CompareValues(a->Data + f->Offset, b->Data + f->Offset, *f, ci);
+            if (r != 0) return r;
+        }
+        return 0;
+    };
+    const TTallyField& first = *keys.front();
+    if (!HasChunkKeys(first, ci)) {
+        // Merge sort: O(n log n) comparisons, and safe even where a collation is not a strict order.
+        order = recs;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const TTallyRecord* a, const TTallyRecord* b) { return full(a, b, 0) < 0; });
+        for (size_t i = 1; i < n; ++i)
+            tie[i] = full(order[i - 1], order[i], 0) == 0;
+        return;
+    }
+
+    SortScratch& scratch = Scratch();
+    std::vector<Keyed>& items = scratch.Items;
+    Grow(items, n);
+    // For a text, where each record's text begins, noted in the same pass: later chunks are read
+    // straight from the text, without going through the record again.
+    const bool text = IsTextKind(first.FieldType);
+    const size_t cap = first.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(first);
+    std::vector<const char*>& texts = scratch.Texts;
+    Grow(texts, text ? n : 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (text) {
+            const uint8_t* v = recs[i]->Data + first.Offset;
+            texts[i] = first.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
+            items[i] = {TextChunk(texts[i], cap, 0), static_cast<uint32_t>(i)};
+        } else {
+            items[i] = {ChunkOf(recs[i]->Data, first, 0), static_cast<uint32_t>(i)};
+        }
+    }
+    // A text with few distinct values is sorted by their ranks: whole values in one short sort.
+    bool whole = false;
+    if (text && n >= kRadixRun) {
+        TextDictionary dict;
+        whole = dict.Build(texts, cap, items);
+    }
+    auto byKey = [](const Keyed& a, const Keyed& b) {
+        if (a.Key != b.Key) return a.Key < b.Key;
+        return a.Pos < b.Pos;
+    };
+    // A run of records equal in the fields before Field and in the chunks before Chunk of Field, whose
+    // keys hold chunk Chunk of Field (or, with Whole, its dictionary code). Every run is in position
+    // order when its keys are filled.
+    struct Run {
+        size_t Begin, End, Field, Chunk;
+        bool Whole;
+    };
+    std::vector<Run> todo{{0, n, 0, 0, whole}};
+    while (!todo.empty()) {
+        const Run run = todo.back();
+        todo.pop_back();
+        const TTallyField& f = *keys[run.Field];
+        const bool textField = IsTextKind(f.FieldType);
+        if (run.End - run.Begin >= kRadixRun)
+            RadixSort(items.data() + run.Begin, run.End - run.Begin, scratch.Spare, false);
+        else
+            std::sort(items.begin() + run.Begin, items.begin() + run.End, byKey);
+        for (size_t b = run.Begin; b < run.End;) {
+            size_t e = b + 1;
+            while (e < run.End && items[e].Key == items[b].Key)
+                ++e;
+            const uint64_t key = items[b].Key;
+            if (e - b < 2) {
+                // One record: nothing to order.
+            } else if (textField && !run.Whole && (key & 0xFF) != 0) {
+                // All eight bytes belong to the texts, which may go on: order by the next eight.
+                const size_t chunk = run.Chunk + 1;
+                for (size_t i = b; i < e; ++i) {
+                    if (run.Field == 0) {
+                        // A run is in view order, so the texts are visited in address order; fetch ahead.
+                        if (i + 8 < e) __builtin_prefetch(texts[items[i + 8].Pos] + 8 * chunk);
+                        items[i].Key = TextChunk(texts[items[i].Pos], cap, chunk);
+                    } else {
+                        items[i].Key = ChunkOf(recs[items[i].Pos]->Data, f, chunk);
+                    }
+                }
+                todo.push_back({b, e, run.Field, chunk, false});
+            } else {
+                // Equal values in this field, except that a missing heap text and an empty one share
+                // the zero key: then this field is compared again.
+                const bool unsure = !run.Whole && f.FieldType == vftString && run.Chunk == 0 && key == 0;
+                const size_t next = run.Field + 1;
+                if (!unsure && next < keys.size() && HasChunkKeys(*keys[next], ci)) {
+                    for (size_t i = b; i < e; ++i)
+                        items[i].Key = ChunkOf(recs[items[i].Pos]->Data, *keys[next], 0);
+                    todo.push_back({b, e, next, 0, false});
+                } else {
+                    const size_t from = unsure ? run.Field : next;
+                    if (from < keys.size()) {
+                        std::stable_sort(items.begin() + b, items.begin() + e,
+                                         [&](const Keyed& x, const Keyed& y) {
+                                             return full(recs[x.Pos], recs[y.Pos], from) < 0;
+                                         });
+                        for (size_t i = b + 1; i < e; ++i)
+                            tie[i] = full(recs[items[i - 1].Pos], recs[items[i].Pos], from) == 0;
+                    } else {
+                        std::fill(tie.begin() + b + 1, tie.begin() + e, 1);
+                    }
+                }
+            }
+            b = e;
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        order[i] = recs[items[i].Pos];
+}
+
 } // namespace
+
+// An ascending order of a set of records (the whole store, or the view it was computed for) by one
+// list of key fields, valid while the store stays as it was.
+struct TTallyDataset::TSortOrder {
+    const TTallyCursor* Store = nullptr;
+    uint64_t StoreChanges = 0;
+    uint64_t Gen = 0;
+    std::vector<const TTallyField*> Keys;
+    std::vector<uint8_t> ByLength; // the keys' CompareByLength (a search can change how a key orders)
+    bool CaseInsensitive = false;
+    std::vector<const TTallyRecord*> Order; // equal keys in store order
+    std::vector<uint32_t> Seqs;             // Order[i]->Seq, read without touching the records
+    std::vector<uint8_t> Tie;               // Order[i] equals Order[i - 1] in every key
+};
 
 void TTallyDataset::SetIndexFieldNames(const std::string& names) {
     if (names == indexFieldNames_) return;
@@ -145,115 +380,111 @@ void TTallyDataset::SetSortOptions(unsigned opts) {
     if (Active()) RebuildView(true);
 }
 
-void TTallyDataset::SortView() {
-    const std::vector<const TTallyField*>& keys = keys_[0].KeyFields;
-    const bool ci = (sortOptions_ & vsoCaseInsensitive) != 0;
-    const bool desc = (sortOptions_ & vsoDescendSort) != 0;
-    // The record comparison over the key fields from `from` on.
-    auto full = [&](const TTallyRecord* a, const TTallyRecord* b, size_t from) {
-        for (size_t k = from; k < keys.size(); ++k) {
-            const TTallyField* f = keys[k];
-            int r = CompareValues(a->Data + f->Offset, b->Data + f->Offset, *f, ci);
-            if (r != 0) return desc ? -r : r;
-        }
-        return 0;
-    };
-    const TTallyField& first = *keys.front();
-    if (!HasChunkKeys(first, ci)) {
-        // Merge sort: O(n log n) comparisons, and safe even where a collation is not a strict order.
-        std::stable_sort(view_.begin(), view_.end(),
-                         [&](const TTallyRecord* a, const TTallyRecord* b) { return full(a, b, 0) < 0; });
-        viewIndexValid_ = false;
-        sorted_ = true;
-        return;
-    }
+void TTallyDataset::ForgetSortOrders() {
+    sortOrders_.clear();
+}
 
-    // The view keeps its order until the end; positions in it stand for the records meanwhile.
-    const std::vector<const TTallyRecord*>& recs = view_;
-    const size_t n = recs.size();
+namespace {
+std::vector<uint8_t> ByLengthOf(const std::vector<const TTallyField*>& keys) {
+    std::vector<uint8_t> v;
+    for (const TTallyField* f : keys)
+        v.push_back(f->CompareByLength);
+    return v;
+}
+} // namespace
+
+bool TTallyDataset::SortFromKnownOrder() {
+    const std::vector<const TTallyField*>& keys = keys_[0].KeyFields;
+    const std::vector<uint8_t> byLength = ByLengthOf(keys);
+    const bool ci = (sortOptions_ & vsoCaseInsensitive) != 0;
+    const size_t n = view_.size();
+    TSortOrder* known = nullptr;
+    for (size_t i = 0; i < sortOrders_.size(); ++i) {
+        TSortOrder& o = *sortOrders_[i];
+        if (o.Store == store_.get() && o.StoreChanges == store_->Changes() && o.Gen == inputsGen_ &&
+            o.Keys == keys && o.ByLength == byLength && o.CaseInsensitive == ci && o.Order.size() >= n &&
+            (o.Order.size() == n || n >= o.Order.size() / 16)) {
+            known = &o;
+            // The most recently used order goes first; the last one is dropped when a new one comes.
+            std::rotate(sortOrders_.begin(), sortOrders_.begin() + long(i),
+                        sortOrders_.begin() + long(i) + 1);
+            known = sortOrders_.front().get();
+            break;
+        }
+    }
+    if (!known) return false;
     SortScratch& scratch = Scratch();
-    std::vector<Keyed>& items = scratch.Items;
-    items.resize(n);
-    // For a text, where each record's text begins, noted in the same pass: later chunks are read
-    // straight from the text, without going through the record again.
-    const bool text = IsTextKind(first.FieldType);
-    const size_t cap = first.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(first);
-    std::vector<const char*>& texts = scratch.Texts;
-    texts.resize(text ? n : 0);
+    // The view's records as bits by Seq; then the known order, walked once, gives them in order.
+    const size_t words = (size_t(store_->SeqLimit()) + 63) / 64;
+    Grow(scratch.Members, words);
+    std::fill(scratch.Members.begin(), scratch.Members.end(), 0);
+    uint64_t* bits = scratch.Members.data();
     for (size_t i = 0; i < n; ++i) {
-        if (text) {
-            const uint8_t* v = recs[i]->Data + first.Offset;
-            texts[i] = first.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
-            items[i] = {TextChunk(texts[i], cap, 0), static_cast<uint32_t>(i)};
-        } else {
-            items[i] = {ChunkOf(recs[i]->Data, first, 0), static_cast<uint32_t>(i)};
+        if (i + 16 < n) __builtin_prefetch(&view_[i + 16]->Seq);
+        const uint32_t s = view_[i]->Seq;
+        bits[s >> 6] |= uint64_t(1) << (s & 63);
+    }
+    std::vector<const TTallyRecord*>& picked = scratch.Picked;
+    std::vector<uint8_t>& starts = scratch.Starts;
+    Grow(picked, n);
+    Grow(starts, n);
+    size_t m = 0;
+    bool boundary = true; // a change of key since the last record taken
+    const size_t total = known->Order.size();
+    const uint32_t* seqs = known->Seqs.data();
+    const uint8_t* tie = known->Tie.data();
+    for (size_t i = 0; i < total; ++i) {
+        if (!tie[i]) boundary = true;
+        const uint32_t s = seqs[i];
+        if ((bits[s >> 6] >> (s & 63)) & 1) {
+            if (m == n) return false;
+            picked[m] = known->Order[i];
+            starts[m] = boundary;
+            boundary = false;
+            ++m;
         }
     }
-    auto byKey = [desc](const Keyed& a, const Keyed& b) {
-        if (a.Key != b.Key) return desc ? a.Key > b.Key : a.Key < b.Key;
-        return a.Pos < b.Pos;
-    };
-    // A run of records equal in the fields before Field and in the chunks before Chunk of Field, whose
-    // keys hold chunk Chunk of Field. Every run is in position order when its keys are filled.
-    struct Run {
-        size_t Begin, End, Field, Chunk;
-    };
-    std::vector<Run> todo{{0, n, 0, 0}};
-    while (!todo.empty()) {
-        const Run run = todo.back();
-        todo.pop_back();
-        const TTallyField& f = *keys[run.Field];
-        const bool textField = IsTextKind(f.FieldType);
-        if (run.End - run.Begin >= kRadixRun)
-            RadixSort(items.data() + run.Begin, run.End - run.Begin, scratch.Spare, desc);
-        else
-            std::sort(items.begin() + run.Begin, items.begin() + run.End, byKey);
-        for (size_t b = run.Begin; b < run.End;) {
-            size_t e = b + 1;
-            while (e < run.End && items[e].Key == items[b].Key)
-                ++e;
-            const uint64_t key = items[b].Key;
-            if (e - b < 2) {
-                // One record: nothing to order.
-            } else if (textField && (key & 0xFF) != 0) {
-                // All eight bytes belong to the texts, which may go on: order by the next eight.
-                const size_t chunk = run.Chunk + 1;
-                for (size_t i = b; i < e; ++i) {
-                    if (run.Field == 0) {
-                        // A run is in view order, so the texts are visited in address order; fetch ahead.
-                        if (i + 8 < e) __builtin_prefetch(texts[items[i + 8].Pos] + 8 * chunk);
-                        items[i].Key = TextChunk(texts[items[i].Pos], cap, chunk);
-                    } else {
-                        items[i].Key = ChunkOf(recs[items[i].Pos]->Data, f, chunk);
-                    }
-                }
-                todo.push_back({b, e, run.Field, chunk});
-            } else {
-                // Equal values in this field, except that a missing heap text and an empty one share
-                // the zero key: then this field is compared again.
-                const bool unsure = f.FieldType == vftString && run.Chunk == 0 && key == 0;
-                const size_t next = run.Field + 1;
-                if (!unsure && next < keys.size() && HasChunkKeys(*keys[next], ci)) {
-                    for (size_t i = b; i < e; ++i)
-                        items[i].Key = ChunkOf(recs[items[i].Pos]->Data, *keys[next], 0);
-                    todo.push_back({b, e, next, 0});
-                } else {
-                    const size_t from = unsure ? run.Field : next;
-                    if (from < keys.size())
-                        std::stable_sort(items.begin() + b, items.begin() + e,
-                                         [&](const Keyed& x, const Keyed& y) {
-                                             return full(recs[x.Pos], recs[y.Pos], from) < 0;
-                                         });
-                }
-            }
-            b = e;
+    if (m != n) return false; // some view record is not in the known set
+    if ((sortOptions_ & vsoDescendSort) == 0) {
+        std::copy(picked.begin(), picked.begin() + long(n), view_.begin());
+    } else {
+        // Groups of equal keys in reverse, each group keeping store order, as a stable sort gives.
+        size_t out = 0;
+        for (size_t end = n; end > 0;) {
+            size_t begin = end - 1;
+            while (!starts[begin])
+                --begin;
+            for (size_t i = begin; i < end; ++i)
+                view_[out++] = picked[i];
+            end = begin;
         }
     }
-    // The keys are done with: they carry the records while the view is rewritten in the new order.
-    for (Keyed& item : items)
-        item.Key = reinterpret_cast<uintptr_t>(recs[item.Pos]);
-    for (size_t i = 0; i < n; ++i)
-        view_[i] = reinterpret_cast<const TTallyRecord*>(items[i].Key);
+    viewIndexValid_ = false;
+    sorted_ = true;
+    return true;
+}
+
+void TTallyDataset::SortView() {
+    if (SortFromKnownOrder()) return;
+    // The view is in store order here: its ascending order is computed and kept, then applied.
+    auto order = std::make_shared<TSortOrder>();
+    order->Store = store_.get();
+    order->StoreChanges = store_->Changes();
+    order->Gen = inputsGen_;
+    order->Keys = keys_[0].KeyFields;
+    order->ByLength = ByLengthOf(order->Keys);
+    order->CaseInsensitive = (sortOptions_ & vsoCaseInsensitive) != 0;
+    ComputeOrder(view_, order->Keys, order->CaseInsensitive, order->Order, order->Tie);
+    order->Seqs.resize(order->Order.size());
+    for (size_t i = 0; i < order->Order.size(); ++i)
+        order->Seqs[i] = order->Order[i]->Seq;
+    constexpr size_t kKeptOrders = 2;
+    if (sortOrders_.size() >= kKeptOrders) sortOrders_.pop_back();
+    sortOrders_.insert(sortOrders_.begin(), std::move(order));
+    if (!SortFromKnownOrder()) {
+        // Cannot happen (the order was made from this view); the plain order is still right.
+        std::copy(sortOrders_.front()->Order.begin(), sortOrders_.front()->Order.end(), view_.begin());
+    }
     viewIndexValid_ = false;
     sorted_ = true;
 }

@@ -244,6 +244,8 @@ class TTallyDataset {
     unsigned SortOptions() const { return sortOptions_; }
     void SetSortOptions(unsigned opts);
     bool SortedMark() const { return sorted_; }
+    // Drops the kept sort orders (they go by themselves when the store changes).
+    void ForgetSortOrders();
 
     // --- Key ranges and filter search
     const std::string& RangeFieldNames() const { return rangeFieldNames_; }
@@ -271,6 +273,9 @@ class TTallyDataset {
     virtual void LoadTable() = 0;
     // Loads an image held in `stream` into the store (creating it on first use).
     void LoadStore(TTallyStream& stream, bool rewind);
+    // Loads the image in `data` (see TTallyCursor::LoadFromBuffer for `consumed`).
+    void LoadStore(const uint8_t* data, size_t size,
+                   const std::function<void(const uint8_t* upTo)>& consumed);
     // Uses another dataset's store (clones).
     void ShareStore(TTallyDataset& source) { store_ = source.store_; }
     // The password a new store takes.
@@ -300,6 +305,10 @@ class TTallyDataset {
     int ViewIndexOf(const TTallyRecord* rec) const;
     bool PassesRange(const TTallyRecord& rec) const;
     void SortView();
+    // Orders the view from a kept order of a set holding it; false when none is kept.
+    bool SortFromKnownOrder();
+    struct TSortOrder;
+    std::vector<std::shared_ptr<TSortOrder>> sortOrders_; // most recently used first
     int LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options);
     bool KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options);
     void NotifyViewRebuilt(const TTallyRecord* remembered, bool keepPosition);
@@ -327,6 +336,7 @@ class TTallyDataset {
     // Filter and then Filtered, as a page does on every keystroke, then costs one pass, not two.
     struct TViewInputs {
         const TTallyCursor* Store = nullptr;
+        uint64_t StoreChanges = 0;
         uint64_t Gen = 0;
         bool UseFilter = false;
         std::string FilterText;
@@ -340,6 +350,8 @@ class TTallyDataset {
         bool operator==(const TViewInputs&) const = default;
     };
     TViewInputs CurrentViewInputs(bool useFilter) const;
+    // Whether the filter now in force keeps only records the last one kept, all else equal.
+    bool NarrowsLastFilter(const TViewInputs& last, const TViewInputs& now) const;
     std::optional<TViewInputs> builtFrom_;
     uint64_t inputsGen_ = 0; // bumped when the store is loaded or the format settings change
 

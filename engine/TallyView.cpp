@@ -103,6 +103,13 @@ class FilterPlan {
         }
     }
 
+    // Whether some record could make the plan raise (fields of types that cannot be compared).
+    bool MayRaise() const {
+        for (const Step& st : steps_)
+            if (st.Kind == kTypesDiffer) return true;
+        return false;
+    }
+
     bool Passes(const TTallyRecord& rec) {
         const uint8_t* data = rec.Data;
         for (const Step& st : steps_) {
@@ -210,6 +217,30 @@ class FilterPlan {
     std::vector<Step> steps_;
     std::string scratch_;
 };
+// Whether every record that passes `now` passes `before`: each earlier condition is still there, as it
+// was or, for a LIKE with a plain prefix, with a longer prefix (one more character typed).
+bool Narrows(const TTallyConditions& now, const TTallyConditions& before) {
+    for (const TTallyCField& o : before) {
+        bool kept = false;
+        for (const TTallyCField& n : now) {
+            if (n.LeftKind != o.LeftKind || n.LeftName != o.LeftName || n.LeftQualifier != o.LeftQualifier ||
+                n.Operator != o.Operator || n.RightKind != o.RightKind ||
+                n.RightQualifier != o.RightQualifier)
+                continue;
+            if (n.RightText == o.RightText) {
+                kept = true;
+            } else if (n.Operator == opLike && n.RightKind == tkString) {
+                std::string longer, shorter;
+                kept = PlainPrefixMask(n.RightText, longer) && PlainPrefixMask(o.RightText, shorter) &&
+                       longer.compare(0, shorter.size(), shorter) == 0;
+            }
+            if (kept) break;
+        }
+        if (!kept) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TTallyDataset::TPreparedLiteral::~TPreparedLiteral() {
@@ -338,9 +369,25 @@ void TTallyDataset::NotifyViewRebuilt(const TTallyRecord* remembered, bool keepP
     ArriveAt(pos_, pos_ <= 0, view_.empty(), false, TDataEvent::ViewChanged);
 }
 
+bool TTallyDataset::NarrowsLastFilter(const TViewInputs& last, const TViewInputs& now) const {
+    TViewInputs same = last;
+    same.FilterText = now.FilterText;
+    if (!(same == now) || last.FilterText == now.FilterText) return false;
+    TTallyConditions before;
+    try {
+        TTallyParser parser;
+        parser.Tokenize(last.FilterText, fs_.DecimalSeparator);
+        parser.ParseConditions(before, 0);
+    } catch (const ETallyError&) {
+        return false;
+    }
+    return Narrows(conditions_, before);
+}
+
 TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) const {
     TViewInputs in;
     in.Store = store_.get();
+    in.StoreChanges = store_->Changes();
     in.Gen = inputsGen_;
     in.UseFilter = useFilter;
     if (useFilter) {
@@ -376,12 +423,60 @@ void TTallyDataset::RebuildView(bool keepPosition) {
         NotifyViewRebuilt(remembered, keepPosition);
         return;
     }
+    const TTallyRecord* remembered = nullptr;
+    bool told = false; // BeforeScroll was called
+    if (open && !useHandler && builtFrom_ && !keys_.empty() && !keys_[0].KeyFields.empty()) {
+        // Only the order changed (another key, the other direction): the view keeps its records, and a
+        // kept order of a set holding them orders them without a pass over the store.
+        TViewInputs same = *builtFrom_;
+        same.IndexFields = inputs.IndexFields;
+        same.SortOptions = inputs.SortOptions;
+        if (same == inputs) {
+            if (pos_ >= 0 && pos_ < static_cast<int>(view_.size()))
+                remembered = view_[static_cast<size_t>(pos_)];
+            if (BeforeScroll) BeforeScroll(*this);
+            told = true;
+            if (SortFromKnownOrder()) {
+                builtFrom_ = std::move(inputs);
+                pos_ = -1;
+                NotifyViewRebuilt(remembered, keepPosition);
+                return;
+            }
+        }
+    }
+    const bool narrow = open && !useHandler && useFilter && builtFrom_ && builtFrom_->UseFilter &&
+                        NarrowsLastFilter(*builtFrom_, inputs);
     builtFrom_.reset();
     if (useFilter) PrepareFilter();
-    const TTallyRecord* remembered = nullptr;
-    if (open) {
+    if (open && !told) {
         if (pos_ >= 0 && pos_ < static_cast<int>(view_.size())) remembered = view_[static_cast<size_t>(pos_)];
         if (BeforeScroll) BeforeScroll(*this);
+    }
+    if (narrow) {
+        // Every record the new filter keeps is in the view already, in the order the view needs: only
+        // the view is filtered. A plan that could raise goes the long way, so that it raises at the same
+        // record as a full rebuild would.
+        bool done = false;
+        {
+            TStateScope filtering(*this, dsFilter);
+            FilterPlan plan(*this, *store_, conditions_, LiteralValues(literals_));
+            if (!plan.MayRaise()) {
+                size_t kept = 0;
+                for (size_t i = 0; i < view_.size(); ++i) {
+                    if (i + 8 < view_.size()) __builtin_prefetch(view_[i + 8]);
+                    if (plan.Passes(*view_[i])) view_[kept++] = view_[i];
+                }
+                view_.resize(kept);
+                done = true;
+            }
+        }
+        if (done) {
+            builtFrom_ = std::move(inputs);
+            viewIndexValid_ = false;
+            pos_ = -1;
+            NotifyViewRebuilt(remembered, keepPosition);
+            return;
+        }
     }
     view_.clear();
     view_.reserve(store_->Records.size());

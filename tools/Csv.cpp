@@ -8,77 +8,136 @@ std::string LineError(size_t line, const char* what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// One record from text[i]: cells until an unquoted line break or the end of the text. Cells are
+// reused from the row (their capacity stays). Advances i and line past the record.
+bool ParseRecord(std::string_view text, size_t& i, size_t& line, TCsvRow& row, std::string& error) {
+    const size_t n = text.size();
+    row.Line = line;
+    size_t k = 0;
+    for (;;) {
+        if (k == row.Cells.size()) row.Cells.emplace_back();
+        std::string& cell = row.Cells[k++];
+        cell.clear();
+        if (i < n && text[i] == '"') {
+            const size_t startLine = line;
+            ++i;
+            for (;;) {
+                if (i >= n) {
+                    error = LineError(startLine, "quoted cell is not closed");
+                    return false;
+                }
+                char c = text[i++];
+                if (c == '"') {
+                    if (i < n && text[i] == '"') {
+                        cell += '"';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                if (c == '\n') ++line;
+                cell += c;
+            }
+            if (i < n && text[i] != ',' && text[i] != '\n' &&
+                !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
+                error = LineError(line, "unexpected text after a closing quote");
+                return false;
+            }
+        } else {
+            // Plain bytes up to the next special character go in one piece.
+            size_t j = i;
+            while (j < n && text[j] != ',' && text[j] != '\n' && text[j] != '\r' && text[j] != '"')
+                ++j;
+            cell.append(text.data() + i, j - i);
+            i = j;
+            if (i < n && text[i] == '\r' && !(i + 1 < n && text[i + 1] == '\n')) {
+                error = LineError(line, "carriage return outside quotes");
+                return false;
+            }
+            if (i < n && text[i] == '"') {
+                error = LineError(line, "quote inside an unquoted cell");
+                return false;
+            }
+        }
+        if (i < n && text[i] == ',') {
+            ++i;
+            continue;
+        }
+        // End of the record: CR LF, LF or the end of the text.
+        if (i < n && text[i] == '\r') ++i;
+        if (i < n && text[i] == '\n') {
+            ++i;
+            ++line;
+        }
+        break;
+    }
+    row.Cells.resize(k);
+    return true;
+}
+
 } // namespace
 
 bool ParseCsv(std::string_view text, std::vector<TCsvRow>& rows, std::string& error) {
     rows.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-
     size_t line = 1; // physical line of the current position
     size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
+    while (i < text.size()) {
         TCsvRow row;
-        row.Line = line;
-        // One record: cells until an unquoted line break or the end of the text.
-        for (;;) {
-            std::string cell;
-            if (i < n && text[i] == '"') {
-                const size_t startLine = line;
-                ++i;
-                for (;;) {
-                    if (i >= n) {
-                        error = LineError(startLine, "quoted cell is not closed");
-                        return false;
-                    }
-                    char c = text[i++];
-                    if (c == '"') {
-                        if (i < n && text[i] == '"') {
-                            cell += '"';
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    cell += c;
-                }
-                if (i < n && text[i] != ',' && text[i] != '\n' &&
-                    !(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) {
-                    error = LineError(line, "unexpected text after a closing quote");
-                    return false;
-                }
-            } else {
-                while (i < n && text[i] != ',' && text[i] != '\n') {
-                    char c = text[i];
-                    if (c == '\r') {
-                        if (i + 1 < n && text[i + 1] == '\n') break;
-                        error = LineError(line, "carriage return outside quotes");
-                        return false;
-                    }
-                    if (c == '"') {
-                        error = LineError(line, "quote inside an unquoted cell");
-                        return false;
-                    }
-                    cell += c;
-                    ++i;
-                }
-            }
-            row.Cells.push_back(std::move(cell));
-            if (i < n && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            // End of the record: CR LF, LF or the end of the text.
-            if (i < n && text[i] == '\r') ++i;
-            if (i < n && text[i] == '\n') {
-                ++i;
-                ++line;
-            }
-            break;
-        }
+        if (!ParseRecord(text, i, line, row, error)) return false;
         rows.push_back(std::move(row));
     }
+    return true;
+}
+
+TCsvReader::TCsvReader(TSource source) : source_(std::move(source)) {}
+
+bool TCsvReader::Fill() {
+    if (atEnd_) return false;
+    if (pos_ > 0) {
+        buf_.erase(0, pos_);
+        scanned_ -= pos_;
+        pos_ = 0;
+    }
+    const size_t had = buf_.size();
+    buf_.resize(had + kChunk);
+    const size_t got = source_(buf_.data() + had, kChunk);
+    buf_.resize(had + got);
+    if (got == 0) atEnd_ = true;
+    if (!started_) {
+        started_ = true;
+        if (std::string_view(buf_).substr(0, 3) == "\xEF\xBB\xBF") pos_ = scanned_ = 3;
+    }
+    return got > 0;
+}
+
+bool TCsvReader::Next(TCsvRow& row, std::string& error) {
+    error.clear();
+    // The record ends at the first line break outside quotes (or at the end of the input): find it,
+    // reading more while it is not in the buffer. Doubled quotes flip the state twice.
+    for (;;) {
+        while (scanned_ < buf_.size()) {
+            const char c = buf_[scanned_++];
+            if (c == '"') {
+                inQuotes_ = !inQuotes_;
+            } else if (c == '\n' && !inQuotes_) {
+                return Parse(row, error);
+            }
+        }
+        if (!Fill()) break;
+    }
+    if (pos_ >= buf_.size()) return false; // the end
+    return Parse(row, error);
+}
+
+bool TCsvReader::Parse(TCsvRow& row, std::string& error) {
+    std::string_view record(buf_.data() + pos_, scanned_ - pos_);
+    size_t i = 0;
+    if (!ParseRecord(record, i, line_, row, error)) return false;
+    pos_ += i;
+    // A record cut short by an error inside it never reaches here; a clean one ends where the scan did.
+    scanned_ = pos_;
+    inQuotes_ = false;
     return true;
 }
 

@@ -1,6 +1,7 @@
 // CSV as the table tool reads and writes it: RFC 4180 records, UTF-8 text.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,30 @@ struct TCsvRow {
 // needs no line break. Returns false with a message naming the line on malformed input: an unclosed
 // quote, text after a closing quote, a quote inside an unquoted cell, a bare CR outside quotes.
 bool ParseCsv(std::string_view text, std::vector<TCsvRow>& rows, std::string& error);
+
+// Reads CSV records one at a time from a source (a file, a text), holding only the record being read,
+// with the rules and messages of ParseCsv.
+class TCsvReader {
+  public:
+    // Fills up to `size` bytes; 0 at the end of the input. Reading errors are thrown.
+    using TSource = std::function<size_t(char* buffer, size_t size)>;
+    explicit TCsvReader(TSource source);
+    // The next record (its cells reuse the row's strings); false at the end, or with `error` set.
+    bool Next(TCsvRow& row, std::string& error);
+
+  private:
+    static constexpr size_t kChunk = size_t(1) << 20;
+    bool Fill();
+    bool Parse(TCsvRow& row, std::string& error);
+    TSource source_;
+    std::string buf_;
+    size_t pos_ = 0;     // start of the next record
+    size_t scanned_ = 0; // how far the search for its end has come
+    size_t line_ = 1;
+    bool inQuotes_ = false;
+    bool atEnd_ = false;
+    bool started_ = false;
+};
 
 // Appends one cell, quoted only when it must be: a comma, a quote, CR or LF, or a leading or
 // trailing blank.

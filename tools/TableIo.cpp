@@ -7,8 +7,11 @@
 #include "tools/Csv.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace tabletool {
@@ -71,13 +74,11 @@ std::string DescribeTable(const std::string& fileName) {
     return os.str();
 }
 
-size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TImportOptions& options) {
-    std::vector<TCsvRow> rows;
+static size_t ImportCsv(TCsvReader& csv, const std::string& outFile, const TImportOptions& options) {
+    TCsvRow header, row;
     std::string error;
-    if (!ParseCsv(csvText, rows, error)) throw TToolError(error);
-    if (rows.empty()) throw TToolError("the CSV has no header line");
+    if (!csv.Next(header, error)) throw TToolError(error.empty() ? "the CSV has no header line" : error);
 
-    const TCsvRow& header = rows.front();
     std::vector<TTallyFieldDef> defs;
     for (const std::string& cell : header.Cells) {
         try {
@@ -92,6 +93,9 @@ size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TIm
                                  "\" appears twice (names are compared without regard to case)");
     }
 
+    // Records are converted into a small store that is emptied every so often, and written as they
+    // come: the import takes the same memory for any number of rows. The file is put in place only
+    // when every row has converted.
     TTallyCursor store;
     store.DefineFields(defs);
     if (!options.Comment.empty()) {
@@ -101,12 +105,21 @@ size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TIm
         if (store.TableComment.size() > kMaxComment)
             throw TToolError("comment: longer than " + std::to_string(kMaxComment) + " characters");
     }
+    TTallyImageWriter writer;
+    std::string reason;
+    if (!writer.Begin(store, outFile, reason)) throw TToolError("Error writing " + outFile + ": " + reason);
 
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const TCsvRow& row = rows[r];
+    constexpr size_t kBatch = 4096;
+    size_t count = 0;
+    for (;;) {
+        if (!csv.Next(row, error)) {
+            if (!error.empty()) throw TToolError(error);
+            break;
+        }
         if (row.Cells.size() != defs.size())
             throw TToolError("line " + std::to_string(row.Line) + ": " + std::to_string(row.Cells.size()) +
                              " cells, the header has " + std::to_string(defs.size()));
+        if (store.Records.size() == kBatch) store.DefineFields(defs);
         TTallyRecord* rec = store.AppendRecord();
         for (size_t c = 0; c < defs.size(); ++c) {
             try {
@@ -116,9 +129,33 @@ size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TIm
                                  cp1252::ToUtf8(defs[c].Name) + ": " + e.what());
             }
         }
+        if (!writer.Add(*rec, reason)) throw TToolError("Error writing " + outFile + ": " + reason);
+        ++count;
     }
-    SaveStore(store, outFile);
-    return rows.size() - 1;
+    if (!writer.Commit(reason)) throw TToolError("Error writing " + outFile + ": " + reason);
+    return count;
+}
+
+size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TImportOptions& options) {
+    size_t at = 0;
+    TCsvReader csv([&](char* buffer, size_t size) {
+        const size_t n = std::min(size, csvText.size() - at);
+        std::memcpy(buffer, csvText.data() + at, n);
+        at += n;
+        return n;
+    });
+    return ImportCsv(csv, outFile, options);
+}
+
+size_t ImportCsvFile(const std::string& csvFile, const std::string& outFile, const TImportOptions& options) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(csvFile.c_str(), "rb"), &std::fclose);
+    if (!in) throw TToolError(Fmt(msg::ErrorOpeningFile, csvFile));
+    TCsvReader csv([&](char* buffer, size_t size) {
+        const size_t n = std::fread(buffer, 1, size, in.get());
+        if (n < size && std::ferror(in.get())) throw TToolError(Fmt(msg::ErrorOpeningFile, csvFile));
+        return n;
+    });
+    return ImportCsv(csv, outFile, options);
 }
 
 void ApplyExportOptions(TTallyTable& table, const TExportOptions& options) {

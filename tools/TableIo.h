@@ -29,6 +29,8 @@ struct TImportOptions {
 // `outFile`. Nothing is written unless every row converts. Returns the number of records written.
 // Throws TToolError naming the line (and the field) that failed.
 size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TImportOptions& options);
+// The same, reading the CSV file as it goes: memory stays the same for any number of rows.
+size_t ImportCsvFile(const std::string& csvFile, const std::string& outFile, const TImportOptions& options);
 
 // What selects and orders the exported records. Every query is applied to the open dataset before
 // the rows are written, so the export always follows the dataset's record view. Texts are UTF-8.

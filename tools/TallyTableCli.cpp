@@ -80,7 +80,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         TArgs a = SplitArgs(args, 2, {{"--comment"}});
         TImportOptions options;
         options.Comment = OptionOr(a, "--comment");
-        size_t n = ImportCsv(ReadWholeFile(a.Positional[0]), a.Positional[1], options);
+        size_t n = ImportCsvFile(a.Positional[0], a.Positional[1], options);
         err << n << " records written to " << a.Positional[1] << '\n';
     } else if (cmd == "export") {
         TArgs a = SplitArgs(args, 1,
