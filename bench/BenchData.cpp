@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,11 @@ void GenerateAba(TTallyCursor& store, size_t count, uint64_t seed) {
                       r.Below(10000));
         store.StoreText(*rec, 6, buf);
     }
+}
+
+size_t BenchRecords() {
+    const char* v = std::getenv("TELLARY_BENCH_RECORDS");
+    return v && *v ? size_t(std::strtoull(v, nullptr, 10)) : kAbaRecords;
 }
 
 const AbaFiles& AbaFilesFor(size_t count) {

@@ -15,6 +15,8 @@ std::vector<TTallyFieldDef> AbaFields();
 inline constexpr const char* kAbaColumns[] = {"ABANumber", "BankName", "BankAddress", "BankCity",
                                               "BankState", "BankZip",  "BankPhone"};
 inline constexpr size_t kAbaRecords = 1000000;
+// The records a run works on: TELLARY_BENCH_RECORDS when set (the scaling run), else kAbaRecords.
+size_t BenchRecords();
 
 // Defines the ABA fields in `store` and appends `count` records; the same seed gives the same rows.
 void GenerateAba(TTallyCursor& store, size_t count, uint64_t seed = 20240601);

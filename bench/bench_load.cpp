@@ -1,35 +1,63 @@
-// Loading a whole table image against reading every row of the same data from SQLite.
+// Opening a table file as the program and the tool do it (TTallyTable::Open on a fresh table object)
+// against SQLite reading every row of the same data.
 #include "bench/BenchData.h"
+#include "engine/TallyTbl.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using namespace tally;
 using namespace tally::bench;
 
 namespace {
 
-void BM_LoadImage(benchmark::State& state) {
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"), in bytes.
+size_t StatusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return size_t(std::stoull(line.substr(prefix.size()))) * 1024;
+    return 0;
+}
+
+// Sets the peak resident size back to the current one, so the next peak belongs to what follows.
+void ResetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+void BM_OpenTable(benchmark::State& state) {
     const AbaFiles& files = AbaFilesFor(size_t(state.range(0)));
-    size_t memory = 0, records = 0;
+    size_t peak = 0, held = 0, records = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> bytes = ReadWholeFile(files.image);
-        TTallyCursor store;
-        std::string reason;
-        if (!store.LoadFromBuffer(bytes.data(), bytes.size(), reason)) {
-            state.SkipWithError(reason.c_str());
-            return;
-        }
-        memory = store.MemoryUsed();
-        records = store.Records.size();
-        benchmark::DoNotOptimize(store.Records.data());
+        state.PauseTiming();
+        auto table = std::make_unique<TTallyTable>("Bench");
+        table->SetTableName(files.image);
+        table->SetReadOnly(true);
+        const size_t before = StatusBytes("VmRSS");
+        ResetPeak();
+        state.ResumeTiming();
+        table->Open();
+        state.PauseTiming();
+        peak = std::max(peak, StatusBytes("VmHWM") - before);
+        held = StatusBytes("VmRSS") - before;
+        records = size_t(table->RecordCount());
+        table.reset();
+        state.ResumeTiming();
     }
     state.counters["records"] = double(records);
     state.counters["file_MB"] = double(files.imageBytes) / 1e6;
-    state.counters["memory_MB"] = double(memory) / 1e6;
-    state.counters["memory_per_file"] = double(memory) / double(files.imageBytes);
+    state.counters["peak_per_file"] = double(peak) / double(files.imageBytes);
+    state.counters["held_per_file"] = double(held) / double(files.imageBytes);
 }
 
 void BM_SqliteReadAll(benchmark::State& state) {
@@ -65,6 +93,6 @@ void BM_SqliteReadAll(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LoadImage)->Arg(kAbaRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteReadAll)->Arg(kAbaRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTable)->Arg(BenchRecords())->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SqliteReadAll)->Arg(BenchRecords())->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK_MAIN();
