@@ -1,5 +1,7 @@
 #include "browser/StatusPanels.h"
 
+#include "browser/TextFit.h"
+
 #include <QLabel>
 #include <QStatusBar>
 
@@ -20,7 +22,7 @@ TStatusPanels::TStatusPanels(QStatusBar* bar) {
     for (int i = 0; i < kCount; ++i) {
         auto* label = new QLabel(QString::fromLatin1(kDesign[i].text), bar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        label->setFixedWidth(kDesign[i].width);
+        label->setFixedWidth(ScaledWidth(kDesign[i].width, label->font()));
         label->setAlignment(kDesign[i].align);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         if (i == kMessage) label->setIndent(4);

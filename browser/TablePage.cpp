@@ -3,6 +3,7 @@
 #include "browser/GridModel.h"
 #include "browser/RollUpPanel.h"
 #include "browser/SelectionOrder.h"
+#include "browser/TextFit.h"
 #include "browser/TitleSort.h"
 #include "ui/GuardedConnect.h"
 
@@ -88,8 +89,8 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     titles->setStyle(titleStyle);
     titles->setStretchLastSection(false);
     titles->setMinimumSectionSize(8);
-    for (size_t i = 0; i < entry.Columns.size(); ++i)
-        titles->resizeSection(static_cast<int>(i), entry.Columns[i].Width);
+    for (int i = 0; i < static_cast<int>(entry.Columns.size()); ++i)
+        titles->resizeSection(i, DefaultColumnWidth(i));
     // A title click sorts (or does nothing); it never selects the column's cells.
     QObject::disconnect(titles, SIGNAL(sectionPressed(int)), grid_, SLOT(selectColumn(int)));
     QObject::disconnect(titles, SIGNAL(sectionEntered(int)), grid_, SLOT(_q_selectColumn(int)));
@@ -122,6 +123,12 @@ TTablePage::~TTablePage() {
     source_.OnDataEvent = nullptr;
     source_.OnDataChange = nullptr;
     model_->SetDataset(nullptr);
+}
+
+int TTablePage::DefaultColumnWidth(int column) const {
+    // A title longer than its designed column (the UK page's long titles) widens the column to fit.
+    return std::max(ScaledWidth(entry_.Columns[static_cast<size_t>(column)].Width, grid_->font()),
+                    grid_->horizontalHeader()->sectionSizeHint(column));
 }
 
 std::vector<int> TTablePage::SelectedRows() const {

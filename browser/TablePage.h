@@ -32,6 +32,10 @@ class TTablePage : public QWidget {
     // Null on pages without a search panel.
     TSearchPanel* SearchPanel() { return panel_ ? &*panel_ : nullptr; }
 
+    // A column's width when no stored width exists: its designed width scaled to the grid's font, and at
+    // least what its title needs.
+    int DefaultColumnWidth(int column) const;
+
     // Whether a move of the current record made by the program re-selects the grid's current row or cell
     // (the normal case), or leaves the user's selection alone (while a command walks the selection).
     void SetSelectionFollowsRecord(bool v) { selectionFollowsRecord_ = v; }

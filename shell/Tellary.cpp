@@ -15,7 +15,8 @@
 namespace tellary {
 
 void UseCompactFont() {
-    // The column widths and status panels are laid out for an 8-point dialog font.
+    // A compact 8-point font keeps the pages dense; the default column and status panel widths are scaled
+    // to whatever font is in use, so their content fits in this one too.
     QFont f = QApplication::font();
     f.setPointSizeF(8.0);
     QApplication::setFont(f);

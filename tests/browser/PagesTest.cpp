@@ -5,6 +5,7 @@
 #include "browser/RollUpPanel.h"
 #include "browser/SearchPanel.h"
 #include "browser/StatusPanels.h"
+#include "browser/TextFit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -248,10 +249,10 @@ class PagesTest : public QObject {
         QStatusBar bar;
         TStatusPanels panels(&bar);
         const QStringList texts = {"RecNo", "RecsFound", "TotalRecs", ""};
-        const int widths[] = {125, 125, 125, 300};
+        const int widths[] = {125, 125, 125, 300}; // designed; scaled to the font's character width
         for (int i = 0; i < TStatusPanels::kCount; ++i) {
             QCOMPARE(panels.Text(i), texts[i]);
-            QCOMPARE(panels.Panel(i)->width(), widths[i]);
+            QCOMPARE(panels.Panel(i)->width(), ScaledWidth(widths[i], panels.Panel(i)->font()));
             QCOMPARE(panels.Panel(i)->alignment() & Qt::AlignHorizontal_Mask,
                      i == 3 ? Qt::AlignLeft : Qt::AlignHCenter);
         }
