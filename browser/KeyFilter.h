@@ -6,13 +6,24 @@
 #include <QObject>
 #include <QValidator>
 
+class QContextMenuEvent;
+class QDropEvent;
+class QKeyEvent;
+class QLineEdit;
+
 namespace tellary {
 
 // Whether a typed character gets through a key filter (backspace always does).
 bool KeyAccepted(TKeyFilter filter, QChar c);
 
-// Installed on an edit box: discards typed characters that its filter does not let through. Text set by
-// the program and pasted text are not key presses and pass unchecked.
+// Pasted text as a filtered box keeps it: only the characters its filter lets through (no control
+// characters at all). The box's maximum length applies afterwards.
+QString FilterPasted(TKeyFilter filter, const QString& text);
+
+// Installed on an edit box: discards typed characters that its filter does not let through, while the
+// editing shortcuts (copy, cut, paste, select all, undo, redo) keep working. Text that arrives by a
+// paste (keyboard, context menu, middle click, drop) goes through the filter before the box takes it.
+// Text set by the program passes unchecked.
 class TKeyFilterObject : public QObject {
   public:
     TKeyFilterObject(TKeyFilter filter, QObject* parent);
@@ -22,6 +33,12 @@ class TKeyFilterObject : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool KeyPress(QLineEdit* edit, const QKeyEvent* key);
+    void ContextMenu(QLineEdit* edit, const QContextMenuEvent* event);
+    bool Drop(QLineEdit* edit, QDropEvent* event);
+    // Inserts the clipboard's (or the X selection's) text, filtered, at the cursor.
+    void Paste(QLineEdit* edit, bool selection);
+
     TKeyFilter filter_;
 };
 

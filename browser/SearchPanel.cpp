@@ -131,6 +131,10 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
     buttons->setSpacing(4);
     sp.FindButton = MakeChevronButton(QStringLiteral("Find"), content);
     sp.FilterButton = MakeChevronButton(QStringLiteral("Filter"), content);
+    sp.FindButton->setToolTip(QStringLiteral("Find the exact texts typed, case-sensitive, from the record "
+                                             "after the current one (from the first record after a move)"));
+    sp.FilterButton->setToolTip(
+        QStringLiteral("Show the records whose fields begin with the typed texts, in any case"));
     if (entry.Layout == TPanelLayout::Row) {
         // Line the buttons up with the boxes rather than the labels.
         auto* row = new QHBoxLayout;

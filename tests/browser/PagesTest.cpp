@@ -7,10 +7,13 @@
 #include "browser/StatusPanels.h"
 #include "browser/TextFit.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,13 +89,83 @@ class PagesTest : public QObject {
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(edit.text(), kept.left(kept.size() - 1));
         if (filter != int(TKeyFilter::None)) {
+            // The editing shortcuts get through although they type control characters.
             edit.setText(QStringLiteral("12"));
-            edit.selectAll();
-            QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier); // cut: a control character
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(edit.text(), QString());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+            QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(edit.text(), QStringLiteral("12"));
             // Text set by the program passes unchecked.
             edit.setText(QStringLiteral("ab;c"));
             QCOMPARE(edit.text(), QStringLiteral("ab;c"));
+        }
+    }
+
+    void pasteGoesThroughTheFilterThenTheLimit_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const int digits = int(TKeyFilter::Digits), phone = int(TKeyFilter::Phone);
+        QTest::newRow("letters dropped before the limit") << digits << 9 << "abc1234567890"
+                                                          << "123456789";
+        QTest::newRow("phone keeps brackets and dashes") << phone << 13 << "(212) 555-0100 x12"
+                                                         << "(212)555-0100";
+        QTest::newRow("line breaks and tabs") << digits << 5 << "\t00501\r\n"
+                                              << "00501";
+        QTest::newRow("nothing left") << digits << 9 << "n/a"
+                                      << "77";
+    }
+
+    void pasteGoesThroughTheFilterThenTheLimit() {
+        QFETCH(int, filter);
+        QFETCH(int, maxLength);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        enum Route { CtrlV, ShiftInsert, ContextMenu, Drop };
+        for (Route route : {CtrlV, ShiftInsert, ContextMenu, Drop}) {
+            QLineEdit edit;
+            edit.setMaxLength(maxLength);
+            edit.installEventFilter(new TKeyFilterObject(TKeyFilter(filter), &edit));
+            // A paste replaces the selected text; a drop goes into an empty box.
+            const QString before = route == Drop ? QString() : QStringLiteral("77");
+            edit.setText(before);
+            edit.selectAll();
+            QGuiApplication::clipboard()->setText(pasted);
+            switch (route) {
+            case CtrlV:
+                QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case ShiftInsert:
+                QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+                break;
+            case ContextMenu: {
+                // The box's own menu: its Paste item, triggered while the menu is open.
+                QTimer::singleShot(0, [] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    if (!menu) return;
+                    for (QAction* a : menu->actions())
+                        if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+                    menu->close();
+                });
+                QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                        edit.mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(&edit, &event);
+                break;
+            }
+            case Drop: {
+                QMimeData data;
+                data.setText(pasted);
+                QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&edit, &enter);
+                QDropEvent event(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&edit, &event);
+                break;
+            }
+            }
+            QCOMPARE(edit.text(), kept == QLatin1String("77") ? before : kept); // "77": nothing pasted
         }
     }
 
