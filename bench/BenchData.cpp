@@ -120,9 +120,9 @@ void WriteSqlite(const TTallyCursor& store, const std::string& path) {
           raw, "create");
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(raw, "INSERT INTO aba VALUES(?,?,?,?,?,?,?)", -1, &st, nullptr), raw, "prepare");
-    for (const TTallyRecord* rec : store.Records) {
+    for (const TTallyRecord* rec : store.Records()) {
         for (int f = 0; f < 7; ++f) {
-            const TTallyField& fd = store.Fields[size_t(f)];
+            const TTallyField& fd = store.Fields()[size_t(f)];
             const uint8_t* v = rec->Data + fd.Offset;
             const char* text = fd.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
             sqlite3_bind_text(st, f + 1, text ? text : "", -1, SQLITE_STATIC);
@@ -157,7 +157,7 @@ std::vector<TTallyFieldDef> AbaFields() {
 
 void GenerateAba(TTallyCursor& store, size_t count, uint64_t seed) {
     store.DefineFields(AbaFields());
-    store.Records.reserve(count);
+    store.ReserveRecords(count);
     Rng r{seed};
     char buf[64];
     for (size_t i = 0; i < count; ++i) {

@@ -112,7 +112,7 @@ struct Env {
     void MakeNumbers() {
         TTallyCursor store;
         store.DefineFields({FieldDef("Amount", 'i')});
-        store.Records.reserve(kNumbers);
+        store.ReserveRecords(kNumbers);
         Exec("CREATE TABLE nums(Amount INTEGER); BEGIN");
         Stmt insert(db.get(), "INSERT INTO nums VALUES(?)");
         uint64_t s = 77;
@@ -357,7 +357,7 @@ void EngineFind(benchmark::State& state, bool sorted) {
     Expect(found == (rowid != 0), "find: engine and SQLite disagree on a hit");
     if (found) {
         // Both answers must be the first record of the pair in store order.
-        Expect(t.GetBookmark() == E().aba->Store()->Records[size_t(rowid - 1)], "find: a different record");
+        Expect(t.GetBookmark() == E().aba->Store()->Records()[size_t(rowid - 1)], "find: a different record");
         state.counters["found_at"] = double(rowid);
     }
     ResetAba(t);

@@ -1,4 +1,5 @@
-#include "engine/TallyCursor.h"
+// The arena: zero-filled blocks that grow with the table and are freed together.
+#include "engine/TallyArena.h"
 
 #include <algorithm>
 #include <cstdint>

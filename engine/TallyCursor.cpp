@@ -1,6 +1,7 @@
 // The record store: descriptors, record entries and building a store by hand. The image reader and
 // writer live in TallyCursorRead.cpp and TallyCursorWrite.cpp.
 #include "engine/TallyCursor.h"
+#include "engine/TallyValues.h"
 
 #include "engine/Win1252.h"
 
@@ -116,31 +117,31 @@ TTallyCursor::~TTallyCursor() {
 void TTallyCursor::FreeRecords() {
     ++changes_;
     if (OnDestroyRecordData) {
-        for (TTallyRecord* r : Records)
+        for (TTallyRecord* r : records_)
             if (r->UserData != nullptr) OnDestroyRecordData(r->UserData);
     }
-    Records.clear();
-    Records.shrink_to_fit();
+    records_.clear();
+    records_.shrink_to_fit();
     arena_.Clear();
     nextSeq_ = 0;
 }
 
 void TTallyCursor::Clear() {
     FreeRecords();
-    Fields.clear();
-    RecordSize = 0;
+    fields_.clear();
+    recordSize_ = 0;
     Description.clear();
     TableComment.clear();
-    Password.clear();
+    password_.clear();
     KeyBlock.fill(0);
     Protected = false;
-    AutoIncField = -1;
-    AutoIncCounter = 0;
+    autoIncField_ = -1;
+    autoIncCounter_ = 0;
 }
 
 int TTallyCursor::FindField(std::string_view name) const {
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        const std::string& f = Fields[i].Name;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const std::string& f = fields_[i].Name;
         if (f.size() != name.size()) continue;
         bool same = true;
         for (size_t k = 0; k < f.size() && same; ++k)
@@ -175,25 +176,25 @@ void TTallyCursor::DefineFields(const std::vector<TTallyFieldDef>& defs) {
     }
     if (offset >= 65536) throw std::invalid_argument("record slot of 65536 bytes or more");
     Clear();
-    Fields = std::move(fields);
-    AutoIncField = autoInc;
-    RecordSize = offset;
+    fields_ = std::move(fields);
+    autoIncField_ = autoInc;
+    recordSize_ = offset;
     Description = BuildDescription();
 }
 
 TTallyRecord* TTallyCursor::AppendRecord() {
-    uint8_t* mem = arena_.Allocate(sizeof(TTallyRecord) + RecordSize);
+    uint8_t* mem = arena_.Allocate(sizeof(TTallyRecord) + recordSize_);
     auto* rec = new (mem) TTallyRecord;
     rec->Data = mem + sizeof(TTallyRecord);
     rec->Seq = nextSeq_++;
-    rec->StoredSize = uint32_t(Fields.size());
+    rec->StoredSize = uint32_t(fields_.size());
     ++changes_;
-    Records.push_back(rec);
+    records_.push_back(rec);
     return rec;
 }
 
 void TTallyCursor::StoreText(TTallyRecord& rec, int field, std::string_view text) {
-    const TTallyField& f = Fields.at(size_t(field));
+    const TTallyField& f = fields_.at(size_t(field));
     uint8_t* value = rec.Data + f.Offset;
     ++changes_;
     if (f.FieldType == vftShortString) {
@@ -213,7 +214,7 @@ void TTallyCursor::StoreText(TTallyRecord& rec, int field, std::string_view text
 }
 
 void TTallyCursor::StoreBlob(TTallyRecord& rec, int field, const void* bytes, uint32_t length) {
-    const TTallyField& f = Fields.at(size_t(field));
+    const TTallyField& f = fields_.at(size_t(field));
     if (!IsBlobKind(f.FieldType))
         throw std::invalid_argument("StoreBlob on a field that is no BLOB: " + f.Name);
     ++changes_;
@@ -227,14 +228,21 @@ void TTallyCursor::StoreBlob(TTallyRecord& rec, int field, const void* bytes, ui
     WriteAt<uint32_t>(value + kPtrSize, length);
 }
 
+void TTallyCursor::StoreParsed(TTallyRecord& rec, int field, std::string_view text,
+                               const TFormatSettings& fs) {
+    ++changes_;
+    const TTallyField& f = fields_.at(size_t(field));
+    ParseValue(rec.Data + f.Offset, text, f, fs, arena_);
+}
+
 size_t TTallyCursor::MemoryUsed() const {
-    return arena_.BytesReserved() + Records.capacity() * sizeof(TTallyRecord*) +
-           Fields.capacity() * sizeof(TTallyField);
+    return arena_.BytesReserved() + records_.capacity() * sizeof(TTallyRecord*) +
+           fields_.capacity() * sizeof(TTallyField);
 }
 
 std::string TTallyCursor::BuildDescription() const {
     std::string d;
-    for (const TTallyField& f : Fields) {
+    for (const TTallyField& f : fields_) {
         d += f.Qualifier;
         d += '.';
         for (char c : f.Name)

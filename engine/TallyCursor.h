@@ -1,6 +1,7 @@
 // The record store: field descriptors and record entries of one loaded table, and the table image
 // reader and writer.
 #pragma once
+#include "engine/TallyArena.h"
 #include "engine/TallyTypes.h"
 
 #include <array>
@@ -41,24 +42,6 @@ inline TTallyFieldDef FieldDef(std::string name, char typeChar, uint32_t length 
     return d;
 }
 
-// Zero-filled memory for slots and heap values that lives as long as the store (freed in one go).
-class TTallyArena {
-  public:
-    uint8_t* Allocate(size_t size);    // zero-filled, never null, alignment 8
-    uint8_t* AllocateRaw(size_t size); // the same, not zero-filled: for callers that write every byte
-    void Reserve(size_t size);         // makes the next Allocate calls up to `size` bytes come from one block
-    // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
-    void Release(uint8_t* p, size_t size);
-    void Clear();
-    size_t BytesReserved() const { return reserved_; }
-
-  private:
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    uint8_t* cur_ = nullptr;
-    size_t left_ = 0;
-    size_t reserved_ = 0;
-};
-
 class TTallyCursor {
   public:
     TTallyCursor();
@@ -66,17 +49,26 @@ class TTallyCursor {
     TTallyCursor(const TTallyCursor&) = delete;
     TTallyCursor& operator=(const TTallyCursor&) = delete;
 
-    std::vector<TTallyField> Fields;
-    uint32_t RecordSize = 0;
-    std::vector<TTallyRecord*> Records; // store order
+    // The fields, their record layout and the records are set only by loading, DefineFields,
+    // AppendRecord and the Store* calls, so every change to them passes through this class.
+    const std::vector<TTallyField>& Fields() const { return fields_; }
+    uint32_t RecordSize() const { return recordSize_; }
+    const std::vector<TTallyRecord*>& Records() const { return records_; } // store order
+    // The password the next load checks and a save would encrypt with.
+    const std::string& Password() const { return password_; }
+    void SetPassword(std::string password) { password_ = std::move(password); }
+    // The first auto-increment field (-1 without one) and the highest value it holds after a load.
+    int AutoIncField() const { return autoIncField_; }
+    int32_t AutoIncCounter() const { return autoIncCounter_; }
+    // Right-justified key fields of text kinds order shorter values first (set by the dataset's keys).
+    void SetCompareByLength(int field, bool byLength) {
+        fields_[static_cast<size_t>(field)].CompareByLength = byLength;
+    }
 
     std::string Description; // the field description text as read or last built
     std::string TableComment;
-    std::string Password;
     std::array<uint8_t, 40> KeyBlock{};
     bool Protected = false;
-    int AutoIncField = -1;
-    int32_t AutoIncCounter = 0;
     bool PartialOpen = false;
 
     // Called for every record read; clearing `accept` drops the record.
@@ -95,6 +87,8 @@ class TTallyCursor {
     bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason,
                         const std::function<void(const uint8_t* upTo)>& consumed);
     // Writes the image at the stream's position; returns ImageLength and leaves the stream after it.
+    // Raises ETallyError when the store cannot be written as an image (a password, a description too
+    // long to read back).
     size_t SaveToStream(TTallyStream& stream);
     // Writes the whole image to a file; false with a reason when the file cannot be written.
     bool SaveToFile(const std::string& fileName, unsigned saveOptions, bool caseInsensitive,
@@ -108,11 +102,14 @@ class TTallyCursor {
     // Building a store by hand: set the fields, then append zero-filled records and store values.
     void DefineFields(const std::vector<TTallyFieldDef>& defs);
     TTallyRecord* AppendRecord();
+    void ReserveRecords(size_t count) { records_.reserve(count); }       // room for that many entries
     void StoreText(TTallyRecord& rec, int field, std::string_view text); // short string or heap string
     void StoreBlob(TTallyRecord& rec, int field, const void* bytes, uint32_t length);
+    // A value from text read with the format settings (BLOB and graphic fields stay empty).
+    void StoreParsed(TTallyRecord& rec, int field, std::string_view text, const TFormatSettings& fs);
     template <class T> void StoreNumber(TTallyRecord& rec, int field, T value) {
         ++changes_;
-        WriteAt<T>(rec.Data + Fields[field].Offset, value);
+        WriteAt<T>(rec.Data + fields_[static_cast<size_t>(field)].Offset, value);
     }
 
     size_t MemoryUsed() const; // bytes held for records and their values
@@ -134,7 +131,13 @@ class TTallyCursor {
     uint32_t StoredSizeOf(const TTallyRecord& rec) const;
     void FreeRecords();
 
-    TTallyArena arena_;
+    std::vector<TTallyField> fields_;
+    uint32_t recordSize_ = 0;
+    std::vector<TTallyRecord*> records_;
+    std::string password_;
+    int autoIncField_ = -1;
+    int32_t autoIncCounter_ = 0;
+    TTallyArena arena_; // owns every slot and heap value of the records
     uint32_t nextSeq_ = 0;
     uint64_t changes_ = 0;
 };

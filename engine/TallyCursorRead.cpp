@@ -10,7 +10,6 @@
 namespace tally {
 
 // Asks for huge pages on a large fresh buffer (TallyArena.cpp).
-void AdviseHugePages(void* data, size_t size);
 
 namespace {
 
@@ -52,9 +51,9 @@ bool ParseDeclaredLength(std::string_view digits, uint32_t& value) {
 } // namespace
 
 bool TTallyCursor::ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason) {
-    Fields.clear();
-    AutoIncField = -1;
-    RecordSize = 0;
+    fields_.clear();
+    autoIncField_ = -1;
+    recordSize_ = 0;
     uint32_t offset = 0;
     size_t pos = 0;
     for (int32_t i = 0; i < fieldCount; ++i) {
@@ -112,10 +111,10 @@ bool TTallyCursor::ParseDescription(std::string_view text, int32_t fieldCount, s
         f.CompareByLength = std::string_view("acefil").find(typeChar) != std::string_view::npos;
         f.Offset = offset;
         offset += f.Size; // at most 100000 fields of at most 36 bytes: no overflow
-        if (f.FieldType == vftAutoInc && AutoIncField < 0) AutoIncField = int(Fields.size());
-        Fields.push_back(std::move(f));
+        if (f.FieldType == vftAutoInc && autoIncField_ < 0) autoIncField_ = int(fields_.size());
+        fields_.push_back(std::move(f));
     }
-    RecordSize = offset;
+    recordSize_ = offset;
     return true;
 }
 
@@ -133,9 +132,9 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
 bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason,
                                   const std::function<void(const uint8_t* upTo)>& consumed) {
     // The password the table was given survives the clearing; everything else is read anew.
-    std::string password = std::move(Password);
+    std::string password = std::move(password_);
     Clear();
-    Password = std::move(password);
+    password_ = std::move(password);
     reason.clear();
 
     const uint8_t* p = data;
@@ -176,7 +175,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         return finish(msg::BufferCorruption, Severity::Partial);
     if (recordCount < 0 || fieldCount < 0 || descLength < 0 || descLength > kMaxDescriptionLength)
         return finish(msg::BufferCorruption, Severity::Fatal);
-    // Records without fields take no bytes, so nothing would bound how many a header could declare.
+    // records_ without fields take no bytes, so nothing would bound how many a header could declare.
     if (fieldCount == 0 && recordCount > 0) return finish(msg::BufferCorruption, Severity::Fatal);
     if (left() < size_t(descLength)) return finish(msg::BufferCorruption, Severity::Partial);
     Description.assign(reinterpret_cast<const char*>(p), size_t(descLength));
@@ -184,7 +183,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     {
         std::string why;
         bool parsed = ParseDescription(Description, fieldCount, why);
-        if (RecordSize > kMaxRecordSize) return finish(msg::BufferCorruption, Severity::Fatal);
+        if (recordSize_ > kMaxRecordSize) return finish(msg::BufferCorruption, Severity::Fatal);
         if (!parsed) return finish(why, why == msg::DescriptionError ? Severity::Fatal : Severity::Partial);
     }
 
@@ -202,11 +201,11 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
     }
 
-    const size_t nf = Fields.size();
+    const size_t nf = fields_.size();
     const size_t mapSize = size_t(fieldCount);
     std::vector<FieldPlan> plan(nf);
     for (size_t i = 0; i < nf; ++i) {
-        const TTallyField& f = Fields[i];
+        const TTallyField& f = fields_[i];
         FieldPlan& fp = plan[i];
         fp.offset = f.Offset;
         fp.textLimit = 0;
@@ -224,8 +223,8 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     }
 
     // Every record takes at least its size map, so the remaining bytes bound the count.
-    Records.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
-    AdviseHugePages(Records.data(), Records.capacity() * sizeof(TTallyRecord*));
+    records_.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
+    AdviseHugePages(records_.data(), records_.capacity() * sizeof(TTallyRecord*));
     const bool reportProgress = bool(OnProgress);
     int lastPercent = 0;
     int64_t read = 0;
@@ -233,7 +232,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
 
     while (read < recordCount && left() >= mapSize) {
         const uint8_t* const map = p;
-        const int32_t recNo = int32_t(Records.size()) + 1;
+        const int32_t recNo = int32_t(records_.size()) + 1;
         // First pass: check every entry and length and size the heap texts.
         const uint8_t* q = map + mapSize;
         size_t heap = 0;
@@ -243,7 +242,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             const FieldPlan& fp = plan[i];
             if (fp.kind == FieldPlan::Fixed) {
                 if (n > fp.maxEntry) {
-                    failure = Fmt(msg::FieldWrongLength, Fields[i].Name, n, recNo);
+                    failure = Fmt(msg::FieldWrongLength, fields_[i].Name, n, recNo);
                 } else if (size_t(end - q) < n) {
                     failure = msg::UnexpectedEnd;
                 } else {
@@ -252,7 +251,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
                 continue;
             }
             if (n != 4) {
-                failure = Fmt(msg::FieldWrongLength, Fields[i].Name, n, recNo);
+                failure = Fmt(msg::FieldWrongLength, fields_[i].Name, n, recNo);
                 continue;
             }
             if (end - q < 4) {
@@ -263,13 +262,13 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             q += 4;
             if (fp.kind == FieldPlan::Text) {
                 if (len < 0 || len > kMaxHeapText) {
-                    failure = Fmt(msg::StringWrongLength, Fields[i].Name, len, recNo);
+                    failure = Fmt(msg::StringWrongLength, fields_[i].Name, len, recNo);
                     continue;
                 }
                 heap += std::min<uint32_t>(uint32_t(len), fp.textLimit) + 1;
             } else {
                 if (len < 0 || len > kMaxBlobLength) {
-                    failure = Fmt(msg::BlobWrongLength, Fields[i].Name, len, recNo);
+                    failure = Fmt(msg::BlobWrongLength, fields_[i].Name, len, recNo);
                     continue;
                 }
                 heap += size_t(len);
@@ -284,12 +283,12 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
 
         // Second pass: one allocation holds the entry, its slot and its heap values. Only the slot is
         // cleared (absent values are zero); the entry and the heap texts are written whole.
-        const size_t total = sizeof(TTallyRecord) + RecordSize + heap;
+        const size_t total = sizeof(TTallyRecord) + recordSize_ + heap;
         uint8_t* mem = arena_.AllocateRaw(total);
         auto* rec = new (mem) TTallyRecord;
         uint8_t* const slot = mem + sizeof(TTallyRecord);
-        std::memset(slot, 0, RecordSize);
-        uint8_t* heapPtr = slot + RecordSize;
+        std::memset(slot, 0, recordSize_);
+        uint8_t* heapPtr = slot + recordSize_;
         rec->Data = slot;
         rec->StoredSize = uint32_t(q - map);
         rec->Seq = nextSeq_++;
@@ -326,13 +325,13 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         bool accept = true;
         if (LoadRecordFilter) LoadRecordFilter(*rec, accept);
         if (accept) {
-            Records.push_back(rec);
+            records_.push_back(rec);
         } else {
             if (rec->UserData != nullptr && OnDestroyRecordData) OnDestroyRecordData(rec->UserData);
             arena_.Release(mem, total);
         }
         if (reportProgress) {
-            int percent = RoundPercent(int64_t(Records.size()) * 100, recordCount);
+            int percent = RoundPercent(int64_t(records_.size()) * 100, recordCount);
             if (percent != lastPercent) {
                 lastPercent = percent;
                 OnProgress(percent);
@@ -340,9 +339,9 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
     }
 
-    if (failure.empty() && int64_t(Records.size()) != recordCount && !LoadRecordFilter)
-        failure = Fmt(msg::RecordCountMismatch, int64_t(Records.size()), recordCount);
-    Records.shrink_to_fit();
+    if (failure.empty() && int64_t(records_.size()) != recordCount && !LoadRecordFilter)
+        failure = Fmt(msg::RecordCountMismatch, int64_t(records_.size()), recordCount);
+    records_.shrink_to_fit();
 
     if (!failure.empty()) {
         if (!PartialOpen) return finish(failure, Severity::Fatal);
@@ -350,12 +349,13 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     }
 
     // A table with an auto-increment field is kept in the order of that field.
-    if (AutoIncField >= 0) {
-        const uint32_t off = Fields[size_t(AutoIncField)].Offset;
-        std::stable_sort(Records.begin(), Records.end(), [off](const TTallyRecord* a, const TTallyRecord* b) {
-            return ReadAt<int32_t>(a->Data + off) < ReadAt<int32_t>(b->Data + off);
-        });
-        AutoIncCounter = Records.empty() ? 0 : std::max(0, ReadAt<int32_t>(Records.back()->Data + off));
+    if (autoIncField_ >= 0) {
+        const uint32_t off = fields_[size_t(autoIncField_)].Offset;
+        std::stable_sort(records_.begin(), records_.end(),
+                         [off](const TTallyRecord* a, const TTallyRecord* b) {
+                             return ReadAt<int32_t>(a->Data + off) < ReadAt<int32_t>(b->Data + off);
+                         });
+        autoIncCounter_ = records_.empty() ? 0 : std::max(0, ReadAt<int32_t>(records_.back()->Data + off));
     }
     return true;
 }

@@ -158,9 +158,9 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size
 } // namespace
 
 uint32_t TTallyCursor::StoredSizeOf(const TTallyRecord& rec) const {
-    size_t total = Fields.size();
+    size_t total = fields_.size();
     const uint8_t* bytes = nullptr;
-    for (const TTallyField& f : Fields) {
+    for (const TTallyField& f : fields_) {
         size_t n = StoredValue(rec.Data + f.Offset, f, bytes);
         if (n > 0) total += IsHeapKind(f.FieldType) ? 4 + n : n;
     }
@@ -168,13 +168,13 @@ uint32_t TTallyCursor::StoredSizeOf(const TTallyRecord& rec) const {
 }
 
 size_t TTallyCursor::PutRecord(ImageWriter& w, const TTallyRecord& r) const {
-    const size_t nf = Fields.size();
+    const size_t nf = fields_.size();
     const size_t mapAt = w.pos;
     if (w.pos + nf > w.b.size()) w.b.resize(w.pos + nf);
     std::memset(w.b.data() + mapAt, 0, nf);
     w.pos += nf;
     for (size_t k = 0; k < nf; ++k) {
-        const TTallyField& f = Fields[k];
+        const TTallyField& f = fields_[k];
         const uint8_t* bytes = nullptr;
         const size_t n = StoredValue(r.Data + f.Offset, f, bytes);
         if (n == 0) continue;
@@ -191,16 +191,16 @@ size_t TTallyCursor::PutRecord(ImageWriter& w, const TTallyRecord& r) const {
 
 size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
     // Protected images need the cipher, which the engine does not carry yet.
-    if (!Password.empty()) return 0;
-
-    Description = BuildDescription();
+    if (!password_.empty()) throw ETallyError(msg::ProtectedSaveUnsupported);
+    std::string description = BuildDescription();
     // The reader refuses descriptions this long, so such an image would be lost.
-    if (Description.size() > 99999) return 0;
+    if (description.size() > 99999) throw ETallyError(msg::DescriptionTooLong);
+    Description = std::move(description);
     const size_t start = stream.Position;
     if (stream.Bytes.size() < start) stream.Bytes.resize(start);
 
     size_t estimate = 17 + Description.size() + (TableComment.empty() ? 0 : 3 + TableComment.size());
-    for (const TTallyRecord* r : Records)
+    for (const TTallyRecord* r : records_)
         if (Written(r)) estimate += StoredSizeOf(*r);
     if (stream.Bytes.size() < start + estimate) stream.Bytes.resize(start + estimate);
 
@@ -208,7 +208,7 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
     w.Put<uint32_t>(0);
     w.Put<uint8_t>('S');
     w.Put<int32_t>(0);
-    w.Put<int32_t>(int32_t(Fields.size()));
+    w.Put<int32_t>(int32_t(fields_.size()));
     w.Put<int32_t>(int32_t(Description.size()));
     w.Put(Description.data(), Description.size());
     if (!TableComment.empty()) {
@@ -219,11 +219,11 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
         w.Put(TableComment.data(), n);
     }
 
-    const size_t total = Records.size();
+    const size_t total = records_.size();
     int32_t written = 0;
     int lastPercent = 0;
     for (size_t i = 0; i < total; ++i) {
-        TTallyRecord* r = Records[i];
+        TTallyRecord* r = records_[i];
         if (Written(r)) {
             r->StoredSize = uint32_t(PutRecord(w, *r));
             ++written;
@@ -249,7 +249,7 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
 bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions, bool caseInsensitive,
                               const std::string& indexFieldNames, std::string& reason) {
     reason.clear();
-    if (!Password.empty()) {
+    if (!password_.empty()) {
         reason = msg::ProtectedSaveUnsupported;
         return false;
     }
@@ -281,10 +281,10 @@ bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions,
                 reason = Fmt(msg::FieldNotFound, name);
                 return false;
             }
-            keys.push_back(&Fields[size_t(idx)]);
+            keys.push_back(&fields_[size_t(idx)]);
         }
         ++changes_; // the store order changes
-        std::stable_sort(Records.begin(), Records.end(), [&](const TTallyRecord* a, const TTallyRecord* b) {
+        std::stable_sort(records_.begin(), records_.end(), [&](const TTallyRecord* a, const TTallyRecord* b) {
             for (const TTallyField* f : keys) {
                 int c = CompareValues(a->Data + f->Offset, b->Data + f->Offset, *f, caseInsensitive);
                 if (c != 0) return c < 0;
@@ -316,20 +316,26 @@ TTallyImageWriter::~TTallyImageWriter() {
 
 bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, std::string& reason) {
     reason.clear();
-    if (!store.Password.empty()) {
+    if (!store.password_.empty()) {
         reason = msg::ProtectedSaveUnsupported;
+        return false;
+    }
+    if (store.BuildDescription().size() > 99999) {
+        reason = msg::DescriptionTooLong;
         return false;
     }
     // The image of the fields and comment with no records is the head of the file.
     TTallyStream head;
     std::vector<TTallyRecord*> records;
-    records.swap(store.Records);
-    const size_t length = store.SaveToStream(head);
-    records.swap(store.Records);
-    if (length == 0) {
-        reason = msg::DescriptionTooLong;
-        return false;
+    records.swap(store.records_);
+    size_t length = 0;
+    try {
+        length = store.SaveToStream(head);
+    } catch (...) {
+        records.swap(store.records_);
+        throw;
     }
+    records.swap(store.records_);
     fd_ = CreateBeside(fileName, tmp_, reason);
     if (fd_ < 0) return false;
     store_ = &store;

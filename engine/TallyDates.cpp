@@ -2,7 +2,6 @@
 #include "engine/TallyDates.h"
 #include "engine/TallyConst.h"
 #include "engine/TallyError.h"
-#include "engine/TallyValues.h"
 
 #include <cmath>
 #include <cstring>

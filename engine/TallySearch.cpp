@@ -55,6 +55,9 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
     if (slotNo < 0 || slotNo >= static_cast<int>(keys_.size())) Raise(msg::ClosedDataset);
     TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
     ClearKeyRecord(slot);
+    // Heap values of a range key are compared by address when deciding whether the view must be
+    // rebuilt, and a cleared arena hands out the same addresses again: new range keys mean new inputs.
+    if (slotNo >= 2) ++inputsGen_;
     const std::string* list = names;
     if (slotNo == 0)
         list = &indexFieldNames_;
@@ -62,7 +65,7 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
         list = &rangeFieldNames_;
 
     auto finish = [&] { slot.CountInUse = static_cast<int>(slot.DataFields.size()); };
-    if (!store_ || store_->Fields.empty() || !list) return finish();
+    if (!store_ || store_->Fields().empty() || !list) return finish();
     bool any = false;
     ForEachName(*list, [&](std::string_view) { any = true; });
     if (!any) {
@@ -89,8 +92,8 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
             TTallyDataField& df = FieldByName(n);
             dataFields.push_back(&df);
             int idx = store_->FindField(n);
-            if (idx >= 0 && !IsBlobKind(store_->Fields[static_cast<size_t>(idx)].FieldType))
-                keyFields.push_back(&store_->Fields[static_cast<size_t>(idx)]);
+            if (idx >= 0 && !IsBlobKind(store_->Fields()[static_cast<size_t>(idx)].FieldType))
+                keyFields.push_back(&store_->Fields()[static_cast<size_t>(idx)]);
         });
         if (keyFields.size() != dataFields.size()) Raise(msg::CalcOrBlobKey);
     } catch (...) {
@@ -106,8 +109,7 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
 
 void TTallyDataset::SetCompareByLength(const TKeySlot& slot) {
     for (const TTallyDataField* df : slot.DataFields)
-        store_->Fields[static_cast<size_t>(df->Index())].CompareByLength =
-            df->Alignment == taRightJustify ? 1 : 0;
+        store_->SetCompareByLength(df->Index(), df->Alignment == taRightJustify);
 }
 
 void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
@@ -121,7 +123,7 @@ void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
         const std::string_view piece = rest.substr(0, tab);
         if (piece.empty()) continue; // an empty piece leaves this and every later field at zero
         const TTallyField& f = *slot.KeyFields[i];
-        ParseValue(slot.Record.data() + f.Offset, piece, f, fs_);
+        ParseValue(slot.Record.data() + f.Offset, piece, f, fs_, slot.Values);
         rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
     }
     if (i < slot.KeyFields.size()) slot.CountInUse = static_cast<int>(i);
@@ -217,7 +219,7 @@ int TTallyDataset::LocateIndex(const std::string& keyNames, const std::vector<TV
             const TVariant& v = keyValues[j];
             if (std::holds_alternative<TNull>(v) || std::holds_alternative<TUnassigned>(v)) continue;
             const TTallyField& f = *key.KeyFields[j];
-            ParseValue(key.Record.data() + f.Offset, KeyText(v, fs_), f, fs_);
+            ParseValue(key.Record.data() + f.Offset, KeyText(v, fs_), f, fs_, key.Values);
         }
         return SearchView(0, IsSortPrefix(keyNames));
     }

@@ -10,7 +10,6 @@
 namespace tally {
 
 // Asks for huge pages on a large fresh buffer (TallyArena.cpp).
-void AdviseHugePages(void* data, size_t size);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The in-memory dataset over a record store, and the table component that loads it from a file.
 #pragma once
 #include "engine/TallyCursor.h"
+#include "engine/TallyDataField.h"
 #include "engine/TallyError.h"
 #include "engine/TallyLex.h"
 #include "engine/TallyTypes.h"
@@ -21,76 +22,6 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFie
 enum TLoadMode { lmClear, lmFile, lmClone, lmStream };
 enum TTallySortOption : unsigned { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
-enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-// The dataset-facing type of a column.
-enum TFieldType {
-    ftUnknown,
-    ftString,
-    ftSmallint,
-    ftInteger,
-    ftWord,
-    ftBoolean,
-    ftFloat,
-    ftCurrency,
-    ftDate,
-    ftTime,
-    ftDateTime,
-    ftAutoInc,
-    ftLargeint,
-    ftBlob,
-    ftMemo,
-    ftFmtMemo,
-    ftGraphic,
-};
-TFieldType PlatformFieldType(TTallyFieldType t);
-
-// A tagged value for LocateByKey / LookupByKey: unassigned and null stay distinct from empty text.
-struct TUnassigned {
-    bool operator==(const TUnassigned&) const = default;
-};
-struct TNull {
-    bool operator==(const TNull&) const = default;
-};
-using TVariant = std::variant<TUnassigned, TNull, bool, int64_t, double, std::string>;
-std::string VariantAsText(const TVariant& v);
-
-// A field object of an open dataset: reads the current record's value (or the record being filtered).
-class TTallyDataField {
-  public:
-    TTallyDataField(TTallyDataset& ds, int index, const TTallyField& desc);
-
-    const std::string& FieldName() const { return name_; }
-    const std::string& DisplayLabel() const { return name_; }
-    int Index() const { return index_; } // position in the record, from 0
-    TFieldType DataType() const { return type_; }
-    int Size() const { return size_; }
-    TAlignment Alignment = taLeftJustify;
-    std::string DisplayFormat;
-    bool ReadOnly = false;
-
-    bool IsNull() const;
-    std::string AsString() const;    // value as text (Windows-1252 bytes)
-    std::string DisplayText() const; // with DisplayFormat applied
-    int64_t AsInteger() const;
-    double AsFloat() const;
-    bool AsBoolean() const;
-    TVariant AsVariant() const;
-    void SetAsString(std::string_view text); // refused unless the dataset is being edited
-
-    // Null rule and text of this field in any slot (the grid reads rows without moving).
-    bool IsNullIn(const uint8_t* slot) const;
-    std::string TextOf(const uint8_t* slot, bool display) const;
-    const TTallyField& Desc() const;
-
-  private:
-    const uint8_t* Slot() const;
-    TTallyDataset& ds_;
-    int index_;
-    std::string name_;
-    TFieldType type_;
-    int size_;
-};
 
 // What a data source is told.
 enum class TDataEvent {
@@ -134,6 +65,7 @@ struct TKeySlot {
     int Number = 0;
     std::string BuiltFrom; // the name list the field lists were built from (repeated searches reuse them)
     bool Built = false;
+    TTallyArena Values; // heap values of Record, cleared with it
 };
 
 class TTallyDataset {
@@ -359,12 +291,9 @@ class TTallyDataset {
     struct TPreparedLiteral {
         std::vector<uint8_t> Value;
         const TTallyField* Field = nullptr;
-        TPreparedLiteral() = default;
-        TPreparedLiteral(const TPreparedLiteral&) = delete;
-        TPreparedLiteral& operator=(const TPreparedLiteral&) = delete;
-        ~TPreparedLiteral();
     };
     std::vector<std::unique_ptr<TPreparedLiteral>> literals_;
+    TTallyArena literalValues_; // heap values of the literals, cleared with them
 
     std::string name_;
     TDataSetState state_ = dsInactive;

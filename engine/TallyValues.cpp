@@ -132,10 +132,10 @@ bool IsTrueText(std::string_view text) {
     return u == "TRUE" || u == "YES" || u == "T" || u == "1" || u == "\xC4\xC0";
 }
 
-char* NewText(std::string_view text, size_t keep, size_t bufferSize) {
-    auto buf = std::make_unique<char[]>(bufferSize); // zero-filled
-    std::memcpy(buf.get(), text.data(), keep);
-    return buf.release(); // the value owns it from here; ReleaseValue frees it
+char* NewText(TTallyArena& arena, std::string_view text, size_t keep, size_t bufferSize) {
+    auto* buf = reinterpret_cast<char*>(arena.Allocate(bufferSize)); // zero-filled
+    std::memcpy(buf, text.data(), keep);
+    return buf;
 }
 
 std::string IntText(long long v) {
@@ -211,15 +211,8 @@ int CompareKeys(const uint8_t* slotA, const uint8_t* slotB, const std::vector<co
     return 0;
 }
 
-void ReleaseValue(uint8_t* dest, const TTallyField& field) {
-    if (!IsHeapKind(field.FieldType)) return;
-    delete[] ReadAt<char*>(dest);
-    WriteAt<char*>(dest, nullptr);
-    if (IsBlobKind(field.FieldType)) WriteAt<uint32_t>(dest + kPtrSize, 0);
-}
-
-void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, const TFormatSettings& fs) {
-    ReleaseValue(dest, field);
+void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, const TFormatSettings& fs,
+                TTallyArena& arena) {
     std::memset(dest, 0, field.Size);
     if (text.empty()) return;
     uint64_t whole = 0;
@@ -260,7 +253,7 @@ void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, 
     }
     case vftString: {
         const size_t keep = std::min(text.size(), size_t(field.Length));
-        WriteAt<char*>(dest, NewText(text, keep, size_t(field.Length) + 1));
+        WriteAt<char*>(dest, NewText(arena, text, keep, size_t(field.Length) + 1));
         break;
     }
     case vftMemo:
@@ -269,7 +262,7 @@ void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, 
         size_t n = text.size();
         if (field.Length != 0) n = std::min(n, size_t(field.Length));
         n = std::min(n, size_t(UINT32_MAX - 1));
-        WriteAt<char*>(dest, NewText(text, n, n + 1));
+        WriteAt<char*>(dest, NewText(arena, text, n, n + 1));
         WriteAt<uint32_t>(dest + kPtrSize, static_cast<uint32_t>(n));
         break;
     }

@@ -1,5 +1,6 @@
 // The one place where stored values are compared and converted.
 #pragma once
+#include "engine/TallyArena.h"
 #include "engine/TallyTypes.h"
 
 #include <string>
@@ -24,11 +25,10 @@ int CompareValues(const uint8_t* a, const uint8_t* b, const TTallyField& field, 
 int CompareKeys(const uint8_t* slotA, const uint8_t* slotB, const std::vector<const TTallyField*>& keys,
                 int count);
 
-// Fills the value at dest (slot + Offset) from text. Heap kinds get a buffer from new[] that belongs to
-// the value: release it with ReleaseValue. The previous buffer of a heap kind is released first, so dest
-// must hold zero or a value made by ParseValue.
-void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, const TFormatSettings& fs);
-void ReleaseValue(uint8_t* dest, const TTallyField& field);
+// Fills the value at dest (slot + Offset) from text. Heap kinds take their buffer from `arena`, which
+// owns it: the value lives until the arena is cleared, and nothing is ever freed one value at a time.
+void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, const TFormatSettings& fs,
+                TTallyArena& arena);
 
 // The text of the field's value in the slot. Raises EConvertError for a date-time without a valid day.
 std::string ValueAsText(const uint8_t* slot, const TTallyField& field, const TFormatSettings& fs);
@@ -42,13 +42,5 @@ bool ParseFloatText(std::string_view text, char separator, double& out);
 
 // Float text with the pattern "0.######" (no thousands separator, at most six decimals).
 std::string FormatFloat6(double v, char decimalSeparator);
-
-// Calendar helpers: day 1 is 1 January 0001.
-int32_t EncodeDay(int year, int month, int day);                    // 0 when the date is not valid
-bool DecodeDay(int32_t dayNumber, int& year, int& month, int& day); // false for day <= 0
-std::string FormatDate(int32_t dayNumber, const std::string& format);
-std::string FormatTime(int32_t msecs, const std::string& format);
-bool ParseDate(std::string_view text, const std::string& format, int32_t& dayNumber);
-bool ParseTime(std::string_view text, const std::string& format, int32_t& msecs);
 
 } // namespace tally

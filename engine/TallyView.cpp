@@ -70,7 +70,7 @@ class FilterPlan {
             if (c.LeftField < 0) {
                 st.Kind = kFail;
             } else {
-                st.Left = &store.Fields[static_cast<size_t>(c.LeftField)];
+                st.Left = &store.Fields()[static_cast<size_t>(c.LeftField)];
                 if (c.Operator == opLike) {
                     st.Mask = c.Mask.get();
                     st.Kind = kLike;
@@ -87,10 +87,10 @@ class FilterPlan {
                     st.Kind = kPass;
                     if (c.RightField >= 0 &&
                         !SameGroup(st.Left->FieldType,
-                                   store.Fields[static_cast<size_t>(c.RightField)].FieldType))
+                                   store.Fields()[static_cast<size_t>(c.RightField)].FieldType))
                         st.Kind = kTypesDiffer;
                 } else if (c.RightField >= 0) {
-                    st.Right = &store.Fields[static_cast<size_t>(c.RightField)];
+                    st.Right = &store.Fields()[static_cast<size_t>(c.RightField)];
                     st.Kind =
                         SameGroup(st.Left->FieldType, st.Right->FieldType) ? kCompareFields : kTypesDiffer;
                 } else {
@@ -243,10 +243,6 @@ bool Narrows(const TTallyConditions& now, const TTallyConditions& before) {
 
 } // namespace
 
-TTallyDataset::TPreparedLiteral::~TPreparedLiteral() {
-    if (Field && !Value.empty()) ReleaseValue(Value.data(), *Field);
-}
-
 // ---------------------------------------------------------------- filter properties
 
 void TTallyDataset::SetFilter(const std::string& text) {
@@ -262,6 +258,7 @@ void TTallyDataset::SetFilter(const std::string& text) {
         }
     }
     literals_.clear();
+    literalValues_.Clear();
     conditions_ = std::move(parsed);
     filterText_ = text;
     if (Active()) RebuildView(true);
@@ -277,6 +274,7 @@ void TTallyDataset::SetFiltered(bool v) {
 void TTallyDataset::PrepareFilter() {
     if (!store_) return;
     literals_.clear();
+    literalValues_.Clear();
     literals_.reserve(conditions_.size());
     for (auto& c : conditions_) {
         c.LeftField = -1;
@@ -314,10 +312,10 @@ void TTallyDataset::PrepareFilter() {
 
         auto lit = std::make_unique<TPreparedLiteral>();
         if (c.LeftField >= 0 && c.Operator != opLike && c.Operator != opStarEqual && c.RightField < 0) {
-            const TTallyField& lf = store_->Fields[static_cast<size_t>(c.LeftField)];
+            const TTallyField& lf = store_->Fields()[static_cast<size_t>(c.LeftField)];
             lit->Value.assign(lf.Size, 0);
             lit->Field = &TypeOnly(lf.FieldType);
-            ParseValue(lit->Value.data(), c.Literal, lf, fs_);
+            ParseValue(lit->Value.data(), c.Literal, lf, fs_, literalValues_);
         }
         literals_.push_back(std::move(lit));
     }
@@ -405,7 +403,7 @@ TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) cons
     }
     if (!keys_.empty()) in.IndexFields = keys_[0].KeyFields;
     in.SortOptions = sortOptions_;
-    for (const TTallyField& f : store_->Fields)
+    for (const TTallyField& f : store_->Fields())
         in.CompareByLength.push_back(f.CompareByLength);
     return in;
 }
@@ -479,14 +477,14 @@ void TTallyDataset::RebuildView(bool keepPosition) {
         }
     }
     view_.clear();
-    view_.reserve(store_->Records.size());
+    view_.reserve(store_->Records().size());
     viewIndexValid_ = false;
     const bool useRange = rangeActive_ && keys_.size() == 4;
     try {
         TStateScope filtering(*this, dsFilter);
         std::optional<FilterPlan> plan;
         if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
-        const std::vector<TTallyRecord*>& records = store_->Records;
+        const std::vector<TTallyRecord*>& records = store_->Records();
         const size_t count = records.size();
         for (size_t i = 0; i < count; ++i) {
             const TTallyRecord* rec = records[i];
@@ -523,7 +521,7 @@ void TTallyDataset::SetRangeFieldNames(const std::string& names) {
 
 void TTallyDataset::SetKeyRange(const std::string& startValues, const std::string& endValues) {
     if (!store_) return;
-    if (keys_.size() != 4 || store_->Fields.empty()) Raise(msg::ClosedDataset);
+    if (keys_.size() != 4 || store_->Fields().empty()) Raise(msg::ClosedDataset);
     SetKeyValues(2, startValues);
     SetKeyValues(3, endValues);
     rangeActive_ = true;
@@ -531,7 +529,7 @@ void TTallyDataset::SetKeyRange(const std::string& startValues, const std::strin
 }
 
 void TTallyDataset::CancelKeyRange() {
-    if (!store_ || store_->Fields.empty()) Raise(msg::ClosedDataset);
+    if (!store_ || store_->Fields().empty()) Raise(msg::ClosedDataset);
     rangeActive_ = false;
     if (Active()) RebuildView(true);
 }

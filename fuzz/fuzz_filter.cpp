@@ -62,8 +62,8 @@ std::vector<uint8_t> MakeImage() {
     TFormatSettings fs;
     for (const auto& row : kRows) {
         TTallyRecord* rec = store.AppendRecord();
-        for (size_t i = 0; i < row.size() && i < store.Fields.size(); ++i) {
-            const TTallyField& f = store.Fields[i];
+        for (size_t i = 0; i < row.size() && i < store.Fields().size(); ++i) {
+            const TTallyField& f = store.Fields()[i];
             if (row[i].empty()) continue;
             if (f.FieldType == vftShortString || f.FieldType == vftString)
                 store.StoreText(*rec, static_cast<int>(i), row[i]);
@@ -71,7 +71,7 @@ std::vector<uint8_t> MakeImage() {
                 store.StoreBlob(*rec, static_cast<int>(i), row[i].data(),
                                 static_cast<uint32_t>(row[i].size()));
             else
-                ParseValue(rec->Data + f.Offset, row[i], f, fs);
+                store.StoreParsed(*rec, static_cast<int>(i), row[i], fs);
         }
     }
     TTallyStream s;
@@ -134,7 +134,7 @@ void Run(TTallyTable& t, TTallyStream& image, uint8_t options, const std::string
     Check(passing.size() <= kRows.size());
     Check(passing.empty() ? t.RecNo() == 0 : t.RecNo() == 1);
     // Before any sort the view keeps store order.
-    const auto& records = t.Store()->Records;
+    const auto& records = t.Store()->Records();
     Check(std::is_sorted(passing.begin(), passing.end(), [&](const TTallyRecord* a, const TTallyRecord* b) {
         return std::find(records.begin(), records.end(), a) < std::find(records.begin(), records.end(), b);
     }));
@@ -147,7 +147,7 @@ void Run(TTallyTable& t, TTallyStream& image, uint8_t options, const std::string
             t.SetSortOptions(sort);
             t.SetIndexFieldNames(field);
             Check(t.RecordCount() == static_cast<int>(passing.size()));
-            const TTallyField& f = t.Store()->Fields[static_cast<size_t>(t.Store()->FindField(field))];
+            const TTallyField& f = t.Store()->Fields()[static_cast<size_t>(t.Store()->FindField(field))];
             for (int i = 1; i < t.RecordCount(); ++i) {
                 int r = CompareValues(t.ViewRecord(i - 1)->Data + f.Offset, t.ViewRecord(i)->Data + f.Offset,
                                       f, (sort & vsoCaseInsensitive) != 0);

@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string reason;
         bool ok = c.LoadFromBuffer(data, size, reason);
         if (!ok) {
-            Check(c.Records.empty() && c.Fields.empty());
+            Check(c.Records().empty() && c.Fields().empty());
             continue;
         }
         // Records need fields to be written back.
-        if (c.Fields.empty()) continue;
+        if (c.Fields().empty()) continue;
         c.OnProgress = nullptr;
         std::vector<uint8_t> first = Save(c);
         TTallyCursor again;
         ok = again.LoadFromBuffer(first.data(), first.size(), reason);
         Check(ok && reason.empty());
-        Check(again.Records.size() == c.Records.size());
+        Check(again.Records().size() == c.Records().size());
         std::vector<uint8_t> second = Save(again);
         Check(first == second);
     }

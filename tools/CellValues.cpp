@@ -1,5 +1,6 @@
 #include "tools/CellValues.h"
 
+#include "engine/TallyDates.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
 
@@ -293,7 +294,7 @@ std::string FieldKindText(const TTallyField& f) {
 }
 
 void StoreCell(TTallyCursor& store, TTallyRecord& rec, int field, std::string_view cell) {
-    const TTallyField& f = store.Fields[static_cast<size_t>(field)];
+    const TTallyField& f = store.Fields()[static_cast<size_t>(field)];
     switch (f.FieldType) {
     case vftSmallInt:
         StoreInteger<int16_t>(store, rec, field, cell, "a small integer");

@@ -120,7 +120,7 @@ void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::stri
     checks.Finish();
     report.Duplicates = dups.Count();
     report.BadCheckDigit = checks.Count();
-    report.Written = store.Records.size();
+    report.Written = store.Records().size();
     SaveStore(store, outFile);
 }
 

@@ -42,16 +42,16 @@ std::string DescribeTable(const std::string& fileName) {
     std::ostringstream os;
     os << "File:        " << fileName << '\n';
     os << "Marker:      " << (image.size() > 4 ? std::string(1, image[4]) : std::string("?")) << '\n';
-    os << "Records:     " << store.Records.size() << '\n';
-    os << "Fields:      " << store.Fields.size() << '\n';
+    os << "Records:     " << store.Records().size() << '\n';
+    os << "Fields:      " << store.Fields().size() << '\n';
     os << "Comment:" << (store.TableComment.empty() ? "" : "     ") << cp1252::ToUtf8(store.TableComment)
        << '\n';
 
     // One row per field, columns padded to their widest entry so the listing lines up.
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"#", "Name", "Qualifier", "Type", "Kind", "Default", "Extra"});
-    for (size_t k = 0; k < store.Fields.size(); ++k) {
-        const TTallyField& f = store.Fields[k];
+    for (size_t k = 0; k < store.Fields().size(); ++k) {
+        const TTallyField& f = store.Fields()[k];
         rows.push_back({std::to_string(k + 1), cp1252::ToUtf8(f.Name), cp1252::ToUtf8(f.Qualifier),
                         TypeText(f), FieldKindText(f), cp1252::ToUtf8(f.DefaultValue),
                         cp1252::ToUtf8(f.ExtraText)});
@@ -119,7 +119,7 @@ static size_t ImportCsv(TCsvReader& csv, const std::string& outFile, const TImpo
         if (row.Cells.size() != defs.size())
             throw TToolError("line " + std::to_string(row.Line) + ": " + std::to_string(row.Cells.size()) +
                              " cells, the header has " + std::to_string(defs.size()));
-        if (store.Records.size() == kBatch) store.DefineFields(defs);
+        if (store.Records().size() == kBatch) store.DefineFields(defs);
         TTallyRecord* rec = store.AppendRecord();
         for (size_t c = 0; c < defs.size(); ++c) {
             try {
@@ -212,17 +212,17 @@ std::string ExportCsv(const std::string& fileName, const TExportOptions& options
     const TTallyCursor& store = *table.Store();
     std::string out;
     std::vector<std::string> cells;
-    for (const TTallyField& f : store.Fields)
+    for (const TTallyField& f : store.Fields())
         cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
     AppendCsvRow(out, cells);
     for (int i : ExportRows(table, options)) {
         const uint8_t* slot = table.ViewRecord(i)->Data;
-        for (size_t c = 0; c < store.Fields.size(); ++c) {
+        for (size_t c = 0; c < store.Fields().size(); ++c) {
             try {
-                cells[c] = CellText(slot, store.Fields[c]);
+                cells[c] = CellText(slot, store.Fields()[c]);
             } catch (const TToolError& e) {
                 throw TToolError("record " + std::to_string(i + 1) + ", field " +
-                                 cp1252::ToUtf8(store.Fields[c].Name) + ": " + e.what());
+                                 cp1252::ToUtf8(store.Fields()[c].Name) + ": " + e.what());
             }
         }
         AppendCsvRow(out, cells);

@@ -19,12 +19,12 @@ inline TTallyStream MakeImage(const std::vector<TTallyFieldDef>& defs,
     TFormatSettings fs;
     for (const auto& row : rows) {
         TTallyRecord* rec = store.AppendRecord();
-        for (size_t i = 0; i < row.size() && i < store.Fields.size(); ++i) {
-            const TTallyField& f = store.Fields[i];
+        for (size_t i = 0; i < row.size() && i < store.Fields().size(); ++i) {
+            const TTallyField& f = store.Fields()[i];
             if (f.FieldType == vftShortString || f.FieldType == vftString) {
                 if (!row[i].empty()) store.StoreText(*rec, static_cast<int>(i), row[i]);
             } else if (!IsHeapKind(f.FieldType)) {
-                ParseValue(rec->Data + f.Offset, row[i], f, fs);
+                store.StoreParsed(*rec, static_cast<int>(i), row[i], fs);
             }
         }
     }

@@ -2,6 +2,7 @@
 // record filter, progress and auto-increment order.
 #include "engine/TallyConst.h"
 #include "engine/TallyCursor.h"
+#include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace tally;
+using tally::test::ErrorOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,8 +66,8 @@ Loaded Load(TTallyCursor& c, const std::vector<uint8_t>& bytes) {
 }
 
 std::string TextOf(const TTallyCursor& c, size_t rec, int field) {
-    const TTallyField& f = c.Fields[size_t(field)];
-    const uint8_t* v = c.Records[rec]->Data + f.Offset;
+    const TTallyField& f = c.Fields()[size_t(field)];
+    const uint8_t* v = c.Records()[rec]->Data + f.Offset;
     if (f.FieldType == vftShortString) return reinterpret_cast<const char*>(v);
     if (f.FieldType == vftString) return SlotText(v) ? SlotText(v) : "<null>";
     const char* p = ReadAt<const char*>(v);
@@ -73,7 +75,7 @@ std::string TextOf(const TTallyCursor& c, size_t rec, int field) {
 }
 
 template <class T> T NumberOf(const TTallyCursor& c, size_t rec, int field) {
-    return ReadAt<T>(c.Records[rec]->Data + c.Fields[size_t(field)].Offset);
+    return ReadAt<T>(c.Records()[rec]->Data + c.Fields()[size_t(field)].Offset);
 }
 
 // Two small records of an integer field "N" and a heap string "S", the second damaged as asked.
@@ -158,8 +160,8 @@ TEST(ImageReader, EachFailureHasItsReasonAndClearsTheStore) {
         Loaded l = Load(c, fc.bytes);
         EXPECT_FALSE(l.ok);
         EXPECT_EQ(l.reason, fc.reason);
-        EXPECT_TRUE(c.Fields.empty());
-        EXPECT_TRUE(c.Records.empty());
+        EXPECT_TRUE(c.Fields().empty());
+        EXPECT_TRUE(c.Records().empty());
         EXPECT_TRUE(c.TableComment.empty());
     }
 }
@@ -184,7 +186,7 @@ TEST(ImageReader, EveryPrefixOfAnImageFailsCleanly) {
         std::string reason;
         EXPECT_FALSE(c.LoadFromBuffer(s.Bytes.data(), n, reason)) << n;
         EXPECT_FALSE(reason.empty()) << n;
-        EXPECT_TRUE(c.Records.empty()) << n;
+        EXPECT_TRUE(c.Records().empty()) << n;
     }
 }
 
@@ -198,20 +200,20 @@ TEST(ImageReader, ValueForms) {
     TTallyCursor c;
     Loaded l = Load(c, i.b);
     ASSERT_TRUE(l.ok) << l.reason;
-    ASSERT_EQ(c.Records.size(), 2u);
+    ASSERT_EQ(c.Records().size(), 2u);
     EXPECT_EQ(NumberOf<int32_t>(c, 0, 0), 200);
     EXPECT_EQ(NumberOf<double>(c, 0, 1), 0.0);
     EXPECT_EQ(TextOf(c, 0, 2), "ABC");
     EXPECT_EQ(TextOf(c, 0, 3), std::string(40, 'x')); // cut to the declared length
     EXPECT_EQ(TextOf(c, 1, 3), "");                   // present but empty
-    EXPECT_EQ(c.Records[0]->StoredSize, 4u + 1 + 3 + 4 + 45);
+    EXPECT_EQ(c.Records()[0]->StoredSize, 4u + 1 + 3 + 4 + 45);
     // An "s" without digits is 100 characters; "0" is an inline string with a 1-byte slot.
     TTallyCursor d;
     ASSERT_TRUE(Load(d, Img::S(0, 2, Desc({"Plain s", "Tiny 0"})).b).ok);
-    EXPECT_EQ(d.Fields[0].FieldType, vftString);
-    EXPECT_EQ(d.Fields[0].Length, 100u);
-    EXPECT_EQ(d.Fields[1].FieldType, vftShortString);
-    EXPECT_EQ(d.Fields[1].Size, 1u);
+    EXPECT_EQ(d.Fields()[0].FieldType, vftString);
+    EXPECT_EQ(d.Fields()[0].Length, 100u);
+    EXPECT_EQ(d.Fields()[1].FieldType, vftShortString);
+    EXPECT_EQ(d.Fields()[1].Size, 1u);
 }
 
 TEST(ImageReader, DescriptionParts) {
@@ -222,25 +224,25 @@ TEST(ImageReader, DescriptionParts) {
     TTallyCursor c;
     Loaded l = Load(c, Img::S(0, 4, desc).b);
     ASSERT_TRUE(l.ok) << l.reason;
-    ASSERT_EQ(c.Fields.size(), 4u);
-    EXPECT_EQ(c.Fields[0].Qualifier, "Own");
-    EXPECT_EQ(c.Fields[0].Name, "First.Part");
-    EXPECT_EQ(c.Fields[0].CompareByLength, 1);
-    EXPECT_EQ(c.Fields[1].Qualifier, "XXX");
-    EXPECT_EQ(c.Fields[1].Name, "NoQual");
-    EXPECT_EQ(c.Fields[1].Length, 50u);
-    EXPECT_EQ(c.Fields[1].DefaultValue, "dflt");
-    EXPECT_EQ(c.Fields[1].ExtraText, "extra~more");
-    EXPECT_EQ(c.Fields[1].CompareByLength, 0);
-    EXPECT_EQ(c.Fields[2].DefaultValue, "");
-    EXPECT_EQ(c.Fields[2].ExtraText, "just extra");
-    EXPECT_EQ(c.Fields[2].Offset, 4u + kPtrSize);
-    EXPECT_EQ(c.AutoIncField, 3);
-    EXPECT_EQ(c.RecordSize, 4u + kPtrSize + 6 + 4);
+    ASSERT_EQ(c.Fields().size(), 4u);
+    EXPECT_EQ(c.Fields()[0].Qualifier, "Own");
+    EXPECT_EQ(c.Fields()[0].Name, "First.Part");
+    EXPECT_EQ(c.Fields()[0].CompareByLength, 1);
+    EXPECT_EQ(c.Fields()[1].Qualifier, "XXX");
+    EXPECT_EQ(c.Fields()[1].Name, "NoQual");
+    EXPECT_EQ(c.Fields()[1].Length, 50u);
+    EXPECT_EQ(c.Fields()[1].DefaultValue, "dflt");
+    EXPECT_EQ(c.Fields()[1].ExtraText, "extra~more");
+    EXPECT_EQ(c.Fields()[1].CompareByLength, 0);
+    EXPECT_EQ(c.Fields()[2].DefaultValue, "");
+    EXPECT_EQ(c.Fields()[2].ExtraText, "just extra");
+    EXPECT_EQ(c.Fields()[2].Offset, 4u + kPtrSize);
+    EXPECT_EQ(c.AutoIncField(), 3);
+    EXPECT_EQ(c.RecordSize(), 4u + kPtrSize + 6 + 4);
     // Fewer entries than FieldCount: parsing stops at the terminator.
     TTallyCursor d;
     ASSERT_TRUE(Load(d, Img::S(0, 3, Desc({"A i"})).b).ok);
-    EXPECT_EQ(d.Fields.size(), 1u);
+    EXPECT_EQ(d.Fields().size(), 1u);
 }
 
 namespace {
@@ -305,31 +307,31 @@ TEST(ImageRoundTrip, EveryTypeDescriptorAndValueComesBack) {
     std::string reason;
     ASSERT_TRUE(r.LoadFromBuffer(s.Bytes.data() + 3, len, reason)) << reason;
     EXPECT_EQ(r.TableComment, "All sixteen types");
-    ASSERT_EQ(r.Fields.size(), w.Fields.size());
-    for (size_t i = 0; i < w.Fields.size(); ++i) {
-        SCOPED_TRACE(w.Fields[i].Name);
-        std::string name = w.Fields[i].Name;
+    ASSERT_EQ(r.Fields().size(), w.Fields().size());
+    for (size_t i = 0; i < w.Fields().size(); ++i) {
+        SCOPED_TRACE(w.Fields()[i].Name);
+        std::string name = w.Fields()[i].Name;
         std::replace(name.begin(), name.end(), ' ', '_');
-        EXPECT_EQ(r.Fields[i].Name, name);
-        EXPECT_EQ(r.Fields[i].Qualifier, w.Fields[i].Qualifier);
-        EXPECT_EQ(r.Fields[i].FieldType, w.Fields[i].FieldType);
-        EXPECT_EQ(r.Fields[i].Size, w.Fields[i].Size);
-        EXPECT_EQ(r.Fields[i].Length, w.Fields[i].Length);
-        EXPECT_EQ(r.Fields[i].Offset, w.Fields[i].Offset);
-        EXPECT_EQ(r.Fields[i].DefaultValue, w.Fields[i].DefaultValue);
-        EXPECT_EQ(r.Fields[i].ExtraText, w.Fields[i].ExtraText);
+        EXPECT_EQ(r.Fields()[i].Name, name);
+        EXPECT_EQ(r.Fields()[i].Qualifier, w.Fields()[i].Qualifier);
+        EXPECT_EQ(r.Fields()[i].FieldType, w.Fields()[i].FieldType);
+        EXPECT_EQ(r.Fields()[i].Size, w.Fields()[i].Size);
+        EXPECT_EQ(r.Fields()[i].Length, w.Fields()[i].Length);
+        EXPECT_EQ(r.Fields()[i].Offset, w.Fields()[i].Offset);
+        EXPECT_EQ(r.Fields()[i].DefaultValue, w.Fields()[i].DefaultValue);
+        EXPECT_EQ(r.Fields()[i].ExtraText, w.Fields()[i].ExtraText);
     }
-    EXPECT_EQ(r.Fields[1].Name, "Two_Words_Here");
-    EXPECT_EQ(r.Fields[0].Qualifier, "Q1");
-    ASSERT_EQ(r.Records.size(), 2u);
+    EXPECT_EQ(r.Fields()[1].Name, "Two_Words_Here");
+    EXPECT_EQ(r.Fields()[0].Qualifier, "Q1");
+    ASSERT_EQ(r.Records().size(), 2u);
     // Auto-increment order puts the all-zero record first.
     const size_t full = 1, empty = 0;
-    for (size_t i = 0; i < r.Fields.size(); ++i) {
-        const TTallyField& f = r.Fields[i];
+    for (size_t i = 0; i < r.Fields().size(); ++i) {
+        const TTallyField& f = r.Fields()[i];
         SCOPED_TRACE(f.Name);
         if (IsHeapKind(f.FieldType)) {
-            const uint8_t* a = w.Records[0]->Data + f.Offset;
-            const uint8_t* b = r.Records[full]->Data + f.Offset;
+            const uint8_t* a = w.Records()[0]->Data + f.Offset;
+            const uint8_t* b = r.Records()[full]->Data + f.Offset;
             if (f.FieldType == vftString) {
                 EXPECT_STREQ(SlotText(a), SlotText(b));
             } else {
@@ -338,15 +340,15 @@ TEST(ImageRoundTrip, EveryTypeDescriptorAndValueComesBack) {
                     0, std::memcmp(ReadAt<const uint8_t*>(a), ReadAt<const uint8_t*>(b), SlotBlobLength(a)));
             }
         } else {
-            EXPECT_EQ(0,
-                      std::memcmp(w.Records[0]->Data + f.Offset, r.Records[full]->Data + f.Offset, f.Size));
+            EXPECT_EQ(
+                0, std::memcmp(w.Records()[0]->Data + f.Offset, r.Records()[full]->Data + f.Offset, f.Size));
         }
     }
     EXPECT_EQ(NumberOf<int64_t>(r, full, 2), 0x0123456789ABCDEFll);
-    std::vector<uint8_t> zero(r.RecordSize, 0);
-    EXPECT_EQ(0, std::memcmp(r.Records[empty]->Data, zero.data(), r.RecordSize));
-    EXPECT_EQ(r.Records[empty]->StoredSize, 16u);
-    EXPECT_EQ(r.Records[full]->StoredSize, w.Records[0]->StoredSize);
+    std::vector<uint8_t> zero(r.RecordSize(), 0);
+    EXPECT_EQ(0, std::memcmp(r.Records()[empty]->Data, zero.data(), r.RecordSize()));
+    EXPECT_EQ(r.Records()[empty]->StoredSize, 16u);
+    EXPECT_EQ(r.Records()[full]->StoredSize, w.Records()[0]->StoredSize);
 }
 
 TEST(ImageRoundTrip, EmptyTablesAndComments) {
@@ -358,11 +360,11 @@ TEST(ImageRoundTrip, EmptyTablesAndComments) {
     ASSERT_TRUE(l.ok) << l.reason;
     EXPECT_EQ(ReadAt<uint32_t>(img.data()), img.size());
     EXPECT_EQ(img.size(), 17 + c.Description.size());
-    EXPECT_EQ(c.Fields[0].Name, "Zip_Code");
-    EXPECT_EQ(c.Fields[1].FieldType, vftShortString); // a short "s" becomes an inline string
-    EXPECT_EQ(c.Fields[1].Length, 30u);
-    EXPECT_EQ(c.Fields[2].FieldType, vftString);
-    EXPECT_TRUE(c.Records.empty());
+    EXPECT_EQ(c.Fields()[0].Name, "Zip_Code");
+    EXPECT_EQ(c.Fields()[1].FieldType, vftShortString); // a short "s" becomes an inline string
+    EXPECT_EQ(c.Fields()[1].Length, 30u);
+    EXPECT_EQ(c.Fields()[2].FieldType, vftString);
+    EXPECT_TRUE(c.Records().empty());
 
     // A comment with no records is recognised (3 bytes follow the description).
     TTallyCursor w;
@@ -373,7 +375,7 @@ TEST(ImageRoundTrip, EmptyTablesAndComments) {
     TTallyCursor r;
     ASSERT_TRUE(Load(r, s.Bytes).ok);
     EXPECT_EQ(r.TableComment, "c");
-    EXPECT_TRUE(r.Records.empty());
+    EXPECT_TRUE(r.Records().empty());
     // The comment keeps its text up to the first zero.
     TTallyCursor z;
     ASSERT_TRUE(Load(z, Img::S(0, 1, Desc({"A i"})).u8('*').i16(5).str(std::string_view("ab\0cd", 5)).b).ok);
@@ -388,7 +390,7 @@ TEST(ImageReader, PartialOpenKeepsTheRecordsBeforeTheDamage) {
         Loaded l = Load(c, bytes);
         EXPECT_EQ(l.ok, partial);
         EXPECT_EQ(l.reason, "Field 'N' has wrong length 9 in record 3");
-        EXPECT_EQ(c.Records.size(), partial ? 2u : 0u);
+        EXPECT_EQ(c.Records().size(), partial ? 2u : 0u);
     }
     // A cut-short description keeps nothing but does not fail; a malformed entry fails anyway.
     TTallyCursor c;
@@ -428,7 +430,7 @@ TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
     ASSERT_TRUE(l.ok) << l.reason;
     EXPECT_EQ(seen, 10);
     EXPECT_EQ(released, 7); // user data of the dropped records
-    ASSERT_EQ(c.Records.size(), 3u);
+    ASSERT_EQ(c.Records().size(), 3u);
     EXPECT_EQ(TextOf(c, 2, 1), std::string(9, 'x'));
 }
 
@@ -479,15 +481,15 @@ TEST(ImageReader, AutoIncrementOrderAndCounter) {
         return c;
     };
     auto c = load({5, 2, 9, -4});
-    EXPECT_EQ(c->AutoIncField, 1);
-    ASSERT_EQ(c->Records.size(), 4u);
+    EXPECT_EQ(c->AutoIncField(), 1);
+    ASSERT_EQ(c->Records().size(), 4u);
     std::vector<std::string> order;
     for (size_t i = 0; i < 4; ++i)
         order.push_back(TextOf(*c, i, 0));
     EXPECT_EQ(order, (std::vector<std::string>{"r-4", "r2", "r5", "r9"}));
-    EXPECT_EQ(c->AutoIncCounter, 9);
-    EXPECT_EQ(load({-3, -8})->AutoIncCounter, 0);
-    EXPECT_EQ(load({})->AutoIncCounter, 0);
+    EXPECT_EQ(c->AutoIncCounter(), 9);
+    EXPECT_EQ(load({-3, -8})->AutoIncCounter(), 0);
+    EXPECT_EQ(load({})->AutoIncCounter(), 0);
 }
 
 class ImageFile : public ::testing::Test {
@@ -531,7 +533,7 @@ TEST_F(ImageFile, SaveSortsBacksUpAndReplacesWhole) {
     TTallyCursor r;
     std::vector<uint8_t> img = ReadAll(file);
     ASSERT_TRUE(r.LoadFromBuffer(img.data(), img.size(), reason)) << reason;
-    ASSERT_EQ(r.Records.size(), 3u);
+    ASSERT_EQ(r.Records().size(), 3u);
     EXPECT_EQ(TextOf(r, 0, 0), "a");
     EXPECT_EQ(TextOf(r, 1, 0), "b");
     EXPECT_EQ(TextOf(r, 2, 0), "C");
@@ -555,12 +557,22 @@ TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
 
     TTallyCursor p;
     MakeStore(p, {"y"});
-    p.Password = "secret";
+    p.SetPassword("secret");
     EXPECT_FALSE(p.SaveToFile(file, 0, false, "", reason));
     EXPECT_EQ(reason, msg::ProtectedSaveUnsupported);
     TTallyStream s;
-    EXPECT_EQ(p.SaveToStream(s), 0u);
+    EXPECT_EQ(ErrorOf([&] { p.SaveToStream(s); }), msg::ProtectedSaveUnsupported);
     EXPECT_TRUE(s.Bytes.empty());
+    // A description the reader would refuse is never written.
+    TTallyCursor wide;
+    std::vector<TTallyFieldDef> defs;
+    for (int i = 0; i < 1000; ++i)
+        defs.push_back(FieldDef(std::string(100, 'N') + std::to_string(i), 'i'));
+    wide.DefineFields(defs);
+    EXPECT_EQ(ErrorOf([&] { wide.SaveToStream(s); }), msg::DescriptionTooLong);
+    EXPECT_TRUE(s.Bytes.empty());
+    EXPECT_FALSE(wide.SaveToFile(file, 0, false, "", reason));
+    EXPECT_EQ(reason, msg::DescriptionTooLong);
 
     if (geteuid() != 0) { // root writes into read-only directories anyway
         fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);

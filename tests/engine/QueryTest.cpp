@@ -291,6 +291,14 @@ TEST_F(Query, RangesAndFilterSearch) {
     EXPECT_EQ(Cur("BankName"), "CITIBANK");
     t->SetKeyRange("CA", "NY");
     EXPECT_EQ(t->RecordCount(), 5);
+    // Keys of a text field held outside the record: new keys may sit where the old ones were, and
+    // still make a new view.
+    t->SetRangeFieldNames("BankName");
+    t->SetKeyRange("A", "D");
+    EXPECT_EQ(Column(*t, "BankName"), (std::vector<std::string>{"CITIBANK"}));
+    t->SetKeyRange("E", "G");
+    EXPECT_EQ(Column(*t, "BankName"),
+              (std::vector<std::string>{"FIRST NATIONAL", "First Bank", "FIRST NATIONAL"}));
     t->CancelKeyRange();
 
     // Filter search without switching the filter on.

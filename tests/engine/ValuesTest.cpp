@@ -1,3 +1,5 @@
+// Value services: comparison, text conversion, float text and the calendar.
+#include "engine/TallyDates.h"
 #include "engine/TallyError.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
@@ -54,18 +56,17 @@ TTallyField MakeField(TTallyFieldType type, uint32_t length = 0) {
     return f;
 }
 
-// One record slot holding one value; heap buffers made by ParseValue are released with it.
+// One record slot holding one value; heap buffers made by ParseValue live in the slot's arena.
 class Slot {
   public:
     explicit Slot(const TTallyField& f) : field_(f), bytes_(f.Offset + f.Size + 8, 0) {}
-    ~Slot() { ReleaseValue(value(), field_); }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
     uint8_t* data() { return bytes_.data(); }
     uint8_t* value() { return bytes_.data() + field_.Offset; }
     Slot& Parse(std::string_view text, const TFormatSettings& fs = {}) {
-        ParseValue(value(), text, field_, fs);
+        ParseValue(value(), text, field_, fs, arena_);
         return *this;
     }
     template <class T> T Get() { return ReadAt<T>(value()); }
@@ -78,6 +79,7 @@ class Slot {
   private:
     TTallyField field_;
     std::vector<uint8_t> bytes_;
+    TTallyArena arena_;
 };
 
 // Case-insensitive comparison follows the locale's collation; these tests are written for English.
@@ -335,16 +337,17 @@ TEST_F(ValuesTest, CompareKeysCountsFields) {
     const std::vector<const TTallyField*> keys = {&name, &number};
     std::vector<uint8_t> a(name.Size + number.Size), b(a.size());
     const TFormatSettings fs;
-    ParseValue(a.data(), "smith", name, fs);
-    ParseValue(b.data(), "smith", name, fs);
-    ParseValue(a.data() + number.Offset, "2", number, fs);
-    ParseValue(b.data() + number.Offset, "1", number, fs);
+    TTallyArena arena;
+    ParseValue(a.data(), "smith", name, fs, arena);
+    ParseValue(b.data(), "smith", name, fs, arena);
+    ParseValue(a.data() + number.Offset, "2", number, fs, arena);
+    ParseValue(b.data() + number.Offset, "1", number, fs, arena);
     EXPECT_EQ(CompareKeys(a.data(), b.data(), keys, -1), 1);
     EXPECT_EQ(CompareKeys(a.data(), b.data(), keys, 2), 1);
     EXPECT_EQ(CompareKeys(a.data(), b.data(), keys, 5), 1);
     EXPECT_EQ(CompareKeys(a.data(), b.data(), keys, 1), 0);
     EXPECT_EQ(CompareKeys(a.data(), b.data(), keys, 0), 0);
-    ParseValue(b.data(), "SMITH", name, fs);
+    ParseValue(b.data(), "SMITH", name, fs, arena);
     EXPECT_EQ(CompareKeys(a.data(), b.data(), keys, 1), 1); // always case-sensitive
 }
 

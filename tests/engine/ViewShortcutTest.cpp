@@ -58,7 +58,7 @@ struct Side {
 void ExpectOrdered(TTallyTable& t, const std::vector<std::string>& keys, unsigned options) {
     std::vector<const TTallyField*> fields;
     for (const std::string& k : keys)
-        fields.push_back(&t.Store()->Fields[size_t(t.Store()->FindField(k))]);
+        fields.push_back(&t.Store()->Fields()[size_t(t.Store()->FindField(k))]);
     const bool ci = options & vsoCaseInsensitive, desc = options & vsoDescendSort;
     for (int i = 1; i < t.RecordCount(); ++i) {
         const TTallyRecord *a = t.ViewRecord(i - 1), *b = t.ViewRecord(i);

@@ -21,7 +21,7 @@ void LoadStore(const std::string& file, tally::TTallyCursor& store) {
 template <class T> T StoredAt(const tally::TTallyCursor& store, size_t rec, const char* field) {
     int f = store.FindField(field);
     EXPECT_GE(f, 0) << field;
-    return tally::ReadAt<T>(store.Records[rec]->Data + store.Fields[static_cast<size_t>(f)].Offset);
+    return tally::ReadAt<T>(store.Records()[rec]->Data + store.Fields()[static_cast<size_t>(f)].Offset);
 }
 
 // Every field type, with its extremes and with zero/empty values, in the form export writes.
@@ -59,13 +59,13 @@ TEST(ImportExport, EveryFieldTypeRoundTripsByteForByte) {
     tally::TTallyCursor store;
     LoadStore(dir.File("t.dat"), store);
     EXPECT_EQ(store.TableComment, "Sample \xE9");
-    ASSERT_EQ(store.Records.size(), 4u);
+    ASSERT_EQ(store.Records().size(), 4u);
     EXPECT_EQ(StoredAt<int16_t>(store, 0, "Flag"), -1);
     EXPECT_EQ(StoredAt<int32_t>(store, 1, "Day"), 1);
     EXPECT_EQ(StoredAt<int32_t>(store, 1, "Clock"), 1);
     EXPECT_EQ(StoredAt<double>(store, 1, "Stamp"), 86400001.0);
     EXPECT_EQ(StoredAt<int32_t>(store, 3, "Day"), 0);
-    EXPECT_STREQ(reinterpret_cast<const char*>(store.Records[0]->Data + store.Fields[0].Offset),
+    EXPECT_STREQ(reinterpret_cast<const char*>(store.Records()[0]->Data + store.Fields()[0].Offset),
                  "Caf\xE9 \x80");
 }
 

@@ -1,0 +1,32 @@
+// Zero-filled memory that lives until the arena is cleared: record slots and the heap values
+// (texts, BLOBs) they point at.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tally {
+
+// Blocks are freed together by Clear; only the most recent allocation can be given back before that.
+class TTallyArena {
+  public:
+    uint8_t* Allocate(size_t size);    // zero-filled, never null, alignment 8
+    uint8_t* AllocateRaw(size_t size); // the same, not zero-filled: for callers that write every byte
+    void Reserve(size_t size);         // makes the next Allocate calls up to `size` bytes come from one block
+    // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
+    void Release(uint8_t* p, size_t size);
+    void Clear();
+    size_t BytesReserved() const { return reserved_; }
+
+  private:
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    uint8_t* cur_ = nullptr;
+    size_t left_ = 0;
+    size_t reserved_ = 0;
+};
+
+// Asks for huge pages over a large block (a no-op for small ones).
+void AdviseHugePages(void* data, size_t size);
+
+} // namespace tally
