@@ -5,6 +5,7 @@
 #include "browser/MessageTimer.h"
 #include "browser/TablePage.h"
 #include "engine/TallyTbl.h"
+#include "notes/NotesEditor.h"
 #include "shell/Artwork.h"
 #include "shell/LocaleSettings.h"
 #include "ui/EngineText.h"
@@ -74,7 +75,8 @@ void TMainForm::BuildWindow() {
     for (const TPageSpec& p : Pages()) {
         QWidget* page = nullptr;
         if (p.Table == 0) {
-            notesPage_ = new QWidget(pageControl_); // the notes editor moves in here
+            notes_ = new notes::TNotesEditor(pageControl_);
+            notesPage_ = notes_;
             page = notesPage_;
         } else {
             auto* tablePage = new TTablePage(TableSpec(p.Table), pageControl_);
@@ -103,6 +105,11 @@ void TMainForm::BuildWindow() {
     }
 
     status_ = std::make_unique<TStatusPanels>(statusBar());
+    notes_->OnCaretStatus = [this](const QString& line, const QString& column) {
+        status_->SetText(0, line);
+        status_->SetText(1, column);
+    };
+    notes_->SetMainWindow(this);
 }
 
 void TMainForm::BuildToolBar() {
@@ -169,7 +176,8 @@ void TMainForm::BuildControllers() {
 
 void TMainForm::FormCreate() {
     // 1. Hand cursor: Qt's own pointing-hand cursor is always there; nothing to load.
-    // 2. Notes: loaded here once the notes editor exists.
+    // 2. Notes: the document as saved last, or an empty one.
+    notes_->LoadFile(NotesPath());
     // 3. Settings (main settings, then the per-table roll-up states and column widths): read here.
     // 4. Window animation: switched here according to the settings.
 
@@ -273,9 +281,10 @@ void TMainForm::PageControlChange() {
     if (tablePage) DataSourceDataChange(tellary::TableOfTag(tag));
     for (TToolButton b : {TToolButton::First, TToolButton::Prior, TToolButton::Next, TToolButton::Last})
         ToolAction(b)->setEnabled(tablePage);
+    notes_->SetActive(!tablePage);
     if (!tablePage) {
-        // The notes editor takes the focus and writes its caret position into panels 0 and 1 once it exists.
-        notesPage_->setFocus();
+        notes_->Editor()->setFocus();
+        notes_->CaretMove();
         status_->SetText(2, QString());
         status_->SetText(TStatusPanels::kMessage,
                          QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
@@ -306,11 +315,12 @@ void TMainForm::NavigateClick(TToolButton button) {
 }
 
 void TMainForm::CopySelectedClick() {
-    // The Notes page copies through the notes editor once it exists.
+    if (ActiveTag() == kNotesTag) return notes_->CopySelection();
     if (TTablePage* page = PageOfTag(ActiveTag())) CopySelected(*page);
 }
 
 void TMainForm::CopyWholeRecordClick() {
+    if (ActiveTag() == kNotesTag) return notes_->CopyWholeDocument();
     if (TTablePage* page = PageOfTag(ActiveTag())) CopyWholeRecord(*page);
 }
 

@@ -20,6 +20,10 @@ class TTallyTable;
 
 namespace tellary {
 
+namespace notes {
+class TNotesEditor;
+}
+
 class TMessageTimer;
 class TSearchController;
 class TTablePage;
@@ -53,6 +57,8 @@ class TMainForm : public QMainWindow {
     tally::TTallyTable* TableOfTag(int tag) const;
     QTabWidget* PageControl() const { return pageControl_; }
     QWidget* NotesPage() const { return notesPage_; }
+    notes::TNotesEditor* NotesEditor() const { return notes_; }
+    QString NotesPath() const { return programDir_ + QStringLiteral("notes.dat"); }
     TStatusPanels& Status() { return *status_; }
     QToolBar* MainToolBar() const { return toolBar_; }
     QAction* ToolAction(TToolButton b) const { return tools_[static_cast<size_t>(b)]; }
@@ -89,6 +95,7 @@ class TMainForm : public QMainWindow {
     std::function<void(const QString&)> showStartError_;
     QTabWidget* pageControl_ = nullptr;
     QWidget* notesPage_ = nullptr;
+    notes::TNotesEditor* notes_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     std::array<QAction*, kToolButtonCount> tools_{};
     QAction* copySelectedItem_ = nullptr;
