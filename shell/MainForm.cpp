@@ -1,3 +1,5 @@
+// The main window: building its pages and toolbar, the start-up sequence, the page commands and the
+// close path.
 #include "shell/MainForm.h"
 
 #include "browser/CopyCommands.h"
@@ -17,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
@@ -47,9 +50,15 @@ TMainForm::TMainForm(TOptions options)
     if (!programDir_.endsWith(QLatin1Char('/'))) programDir_ += QLatin1Char('/');
     if (!showStartError_) showStartError_ = DefaultStartError;
     versionCheck_ = new TVersionCheck(std::move(options.VersionCheck), this);
+    // A run without an answer leaves the next start to check again.
+    AddCloseStep(TCloseOrder::VersionCheck, QStringLiteral("version check"), [this] {
+        versionCheck_->SettleAtClose();
+        return true;
+    });
 
     BuildWindow();
     BuildControllers();
+    WatchSessionEnd();
     FormCreate();
     // Page changes are handled from here on; start-up ran the handler once itself.
     GuardedConnect(pageControl_, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
@@ -150,7 +159,7 @@ void TMainForm::BuildToolBar() {
     // The options dialog and the about dialog are wired by their own controllers.
     for (TToolButton b : {TToolButton::Options, TToolButton::About})
         ToolAction(b)->setEnabled(false);
-    connect(ToolAction(TToolButton::Exit), &QAction::triggered, this, &QWidget::close);
+    GuardedConnect(ToolAction(TToolButton::Exit), &QAction::triggered, this, &TMainForm::RequestExit);
 }
 
 void TMainForm::BuildControllers() {
@@ -172,6 +181,25 @@ void TMainForm::BuildControllers() {
     GuardedConnect(focusSearch, &QShortcut::activated, this, &TMainForm::FocusSearchClick);
     auto* findAgain = new QShortcut(QKeySequence(Qt::Key_F3), this);
     GuardedConnect(findAgain, &QShortcut::activated, this, &TMainForm::FindAgainClick);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    GuardedConnect(quit, &QShortcut::activated, this, &TMainForm::RequestExit);
+}
+
+void TMainForm::WatchSessionEnd() {
+    // The desktop asks first (a refusal may cancel the logout); a quit without asking still closes.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    GuardedConnect(app, &QGuiApplication::commitDataRequest, this,
+                   [this](QSessionManager& manager) { SessionEnding([&manager] { manager.cancel(); }); });
+    GuardedConnect(app, &QCoreApplication::aboutToQuit, this, &TMainForm::RequestExit);
+    // QCoreApplication::quit() closes the windows first; it must not send this one to the tray.
+    app->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !RequestExit())
+        return true; // a step refused: the program goes on
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::FormCreate() {
@@ -218,19 +246,49 @@ void TMainForm::FormCreate() {
     PageControlChange();
 }
 
-void TMainForm::FormClose() {
-    // 1. Version check: a run without an answer leaves the next start to check again.
-    versionCheck_->SettleAtClose();
-    // 2. Settings: write the main settings and the per-table keys here.
-    // 3. Notes: save the document here.
+void TMainForm::AddCloseStep(TCloseOrder order, QString name, TCloseSequence::TStep step) {
+    closeSequence_.Add(order, std::move(name), std::move(step));
+}
+
+void TMainForm::SetCloseToTray(std::function<bool()> wanted, std::function<void()> sendToTray) {
+    closeToTrayWanted_ = std::move(wanted);
+    sendToTray_ = std::move(sendToTray);
+}
+
+bool TMainForm::RequestExit() {
+    const bool old = exitRequested_;
+    exitRequested_ = true;
+    const bool closed = close();
+    exitRequested_ = old;
+    return closed;
+}
+
+void TMainForm::SessionEnding(const std::function<void()>& cancelSessionEnd) {
+    if (!RequestExit()) cancelSessionEnd();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        closed_ = true;
-        Guarded([this] { FormClose(); });
+    // A failed start ends without writing anything.
+    if (!startFailed_ && !closeSequence_.Done()) {
+        if (!exitRequested_ && !closeSequence_.Running() && closeToTrayWanted_ && closeToTrayWanted_()) {
+            event->ignore();
+            if (sendToTray_)
+                sendToTray_();
+            else
+                hide();
+            return;
+        }
+        // Refused by a step, or asked again from inside a step's message: the window stays.
+        if (!closeSequence_.Run()) {
+            event->ignore();
+            return;
+        }
     }
     event->accept();
+    if (!closedSent_) {
+        closedSent_ = true;
+        emit Closed();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -1,8 +1,9 @@
 // The main window: toolbar, page control with the twelve pages, status bar; the start-up sequence that
-// opens the tables and the close sequence.
+// opens the tables, and the close path that every way of ending the program goes through.
 #pragma once
 #include "browser/Catalogue.h"
 #include "browser/StatusPanels.h"
+#include "shell/CloseSequence.h"
 #include "shell/VersionCheck.h"
 
 #include <QMainWindow>
@@ -80,16 +81,37 @@ class TMainForm : public QMainWindow {
     void FocusSearchClick();
     void FindAgainClick();
 
+    // The close path. Every way of ending runs the close sequence once: the frame's close button (which
+    // may send the window to the tray instead), and the exits that ignore the tray: toolbar Exit, tray
+    // Exit, Ctrl+Q, the desktop session ending and the application quitting. A step that refuses keeps
+    // the window open and the program running.
+    void AddCloseStep(TCloseOrder order, QString name, TCloseSequence::TStep step);
+    // `wanted` is asked on a close from the frame: true sends the window to the tray through
+    // `sendToTray` (empty: the window hides) and writes nothing.
+    void SetCloseToTray(std::function<bool()> wanted, std::function<void()> sendToTray = {});
+    // Closes the window through the close sequence whatever the tray settings say; false while a step
+    // refuses. A start that failed closes without running any step.
+    bool RequestExit();
+    // The desktop session is ending: exits, and calls `cancelSessionEnd` when a step refused.
+    void SessionEnding(const std::function<void()>& cancelSessionEnd);
+    bool CloseDone() const { return closeSequence_.Done(); }
+    const TCloseSequence& CloseSteps() const { return closeSequence_; }
+
+  signals:
+    // The close sequence has run and the window closes: the program ends (sent once).
+    void Closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
     void BuildWindow();
     void BuildToolBar();
     void BuildControllers();
+    void WatchSessionEnd();
     void FormCreate();
-    void FormClose();
 
     QString programDir_;
     std::function<void(const QString&)> showStartError_;
@@ -108,8 +130,12 @@ class TMainForm : public QMainWindow {
     std::array<TSearchController*, kTableCount + 1> controllers_{}; // index: table number
     std::array<int, kPageCount> recordTotals_{};
     bool startFailed_ = false;
-    bool closed_ = false;
     bool shown_ = false;
+    TCloseSequence closeSequence_;
+    std::function<bool()> closeToTrayWanted_;
+    std::function<void()> sendToTray_;
+    bool exitRequested_ = false; // the close under way ignores the tray
+    bool closedSent_ = false;
 };
 
 } // namespace tellary

@@ -1,3 +1,4 @@
+// The program's start sequence and message loop.
 #include "shell/Tellary.h"
 
 #include "engine/TallyValues.h"
@@ -65,6 +66,8 @@ int RunTellary(char* programPath) {
     splash.hide();
 
     // 5. The message loop until the main window closes.
+    // Also when the window is closed from the tray, where no visible window is left to close.
+    QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     mainForm->show();
     return app.exec();
 }
