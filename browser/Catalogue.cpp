@@ -1,3 +1,4 @@
+// The page catalogue as data: every page's columns, criteria, clear order, copy layout and lists.
 #include "browser/Catalogue.h"
 
 #include <array>
@@ -118,23 +119,90 @@ constexpr TCriterion kPhoneCriteria[] = {
     {"Busy Phone:", B::Edit, "Phone", 14, false, K::Phone},
 };
 
+// Whole-record copy layouts; the labels are padded so the values line up.
+constexpr TCopyLine kAbaCopy[] = {{"ABA Number:   ", 0}, {"Bank Name:    ", 1}, {"Bank Address: ", 2},
+                                  {"Bank City:    ", 3}, {"Bank State:   ", 4}, {"Bank ZiP:     ", 5},
+                                  {"Bank Phone:   ", 6}};
+constexpr TCopyLine kZipCopy[] = {{"City:   ", 0}, {"State:  ", 1}, {"ZiP:    ", 2}, {"County: ", 3}};
+constexpr TCopyLine kMasterCardCopy[] = {
+    {"BIN:          ", 0}, {"Bank Name:    ", 1}, {"Bank Country: ", 2}, {"Bank Phone:   ", 3}};
+// The card types before the country, although the grid shows the country first.
+constexpr TCopyLine kVisaCopy[] = {{"BIN:          ", 0}, {"Bank Name:    ", 1}, {"Card Type 1:  ", 2},
+                                   {"Card Type 2:  ", 3}, {"Bank Country: ", 4}, {"Bank Phone:   ", 5}};
+// Position 2 of the AMEX record is not shown anywhere.
+constexpr TCopyLine kAmexCopy[] = {
+    {"BIN:          ", 0}, {"Bank Country: ", 1}, {"Card Type:    ", 3}, {"Bank Phone:   ", 4}};
+constexpr TCopyLine kPhoneCopy[] = {{"State:      ", 0}, {"City:       ", 1}, {"Busy Phone: ", 2}};
+constexpr TCopyLine kRoutingCopy[] = {{"Routing Number: ", 0},
+                                      {"Bank Name:      ", 1},
+                                      {"Bank City:      ", 2},
+                                      {"Bank State:     ", 3},
+                                      {"Bank Phone:     ", 4}};
+
 using L = TPanelLayout;
 // Indexed by table number - 1.
+using R = TRecordCopy;
+// Indexed by table number - 1.
 constexpr TTableEntry kTables[kTableCount] = {
-    {1, 0, "ABA Numbers", "aba.dat", "Base 1", true, false, true, kAbaColumns, kAbaCriteria, L::Columns, 3},
-    {2, 1, "US ZiP Codes", "zips.dat", "Base 2", true, false, true, kZipColumns, kZipCriteria, L::Columns, 2},
+    {1, 0, "ABA Numbers", "aba.dat", "Base 1", true, false, true, kAbaColumns, kAbaCriteria, L::Columns, 3,
+     R::Lines, kAbaCopy, "ABANumber"},
+    {2, 1, "US ZiP Codes", "zips.dat", "Base 2", true, false, true, kZipColumns, kZipCriteria, L::Columns, 2,
+     R::Lines, kZipCopy, "City"},
     {3, 2, "BINs - MasterCard", "mc.dat", "Base 3", true, false, true, kMasterCardColumns,
-     kMasterCardCriteria, L::Columns, 2},
-    {4, 3, "BINs - VISA", "visa.dat", "Base 4", true, false, true, kVisaColumns, kVisaCriteria, L::Columns,
-     3},
-    {5, 4, "BINs - AMEX", "amex.dat", "Base 5", true, false, true, kAmexColumns, kAmexCriteria, L::Row, 1},
+     kMasterCardCriteria, L::Columns, 2, R::Lines, kMasterCardCopy, "Bin"},
+    {4, 3, "BINs - VISA", "visa.dat", "Base 4", true, false, true, kVisaColumns, kVisaCriteria, L::Columns, 3,
+     R::Lines, kVisaCopy, "Bin"},
+    {5, 4, "BINs - AMEX", "amex.dat", "Base 5", true, false, true, kAmexColumns, kAmexCriteria, L::Row, 1,
+     R::Lines, kAmexCopy, "Bin"},
     {6, 5, "US Busy Phones", "phones.dat", "Base 6", true, false, true, kPhoneColumns, kPhoneCriteria, L::Row,
-     1},
-    {7, 6, "US States", "statesus.dat", "Base 7", false, true, true, kUsStateColumns, {}, L::Columns, 0},
-    {8, 7, "UK States", "statesuk.dat", "Base 8", false, false, false, kUkStateColumns, {}, L::Columns, 0},
+     1, R::Lines, kPhoneCopy, "Phone"},
+    {7,
+     6,
+     "US States",
+     "statesus.dat",
+     "Base 7",
+     false,
+     true,
+     true,
+     kUsStateColumns,
+     {},
+     L::Columns,
+     0,
+     R::FirstTwo,
+     {},
+     "StateFull"},
+    {8,
+     7,
+     "UK States",
+     "statesuk.dat",
+     "Base 8",
+     false,
+     false,
+     false,
+     kUkStateColumns,
+     {},
+     L::Columns,
+     0,
+     R::SelectedField,
+     {},
+     {}},
     {9, 8, "Routing Numbers", "routings.dat", "Base 9", true, false, true, kRoutingColumns, kRoutingCriteria,
-     L::Columns, 3},
-    {10, 10, "SSN", "ssn.dat", "Base 10", false, true, false, kSsnColumns, {}, L::Columns, 0},
+     L::Columns, 3, R::Lines, kRoutingCopy, "RoutingNumber"},
+    {10,
+     10,
+     "SSN",
+     "ssn.dat",
+     "Base 10",
+     false,
+     true,
+     false,
+     kSsnColumns,
+     {},
+     L::Columns,
+     0,
+     R::FirstTwo,
+     {},
+     {}},
     {11,
      11,
      "US Dial Area Codes",
@@ -146,7 +214,10 @@ constexpr TTableEntry kTables[kTableCount] = {
      kDialColumns,
      {},
      L::Columns,
-     0},
+     0,
+     R::FirstTwo,
+     {},
+     {}},
 };
 
 constexpr TPageSpec kPages[kPageCount] = {

@@ -1,5 +1,6 @@
-// The fixed catalogue of the main window's pages: captions, tags, table files, grid columns and the
-// search panels' criteria. Everything that acts on "the current page" looks its table up here.
+// The fixed catalogue of the main window's pages: captions, tags, table files, grid columns, the
+// search panels' criteria and the copy layouts. Everything that acts on "the current page" looks its table up
+// here.
 #pragma once
 #include <span>
 #include <string_view>
@@ -37,6 +38,19 @@ struct TCriterion {
     TKeyFilter Keys;
 };
 
+// One line of "Copy whole record": the label, then the value of the field at a record position.
+struct TCopyLine {
+    std::string_view Label;
+    int Position;
+};
+
+// How "Copy whole record" writes a page's current record.
+enum class TRecordCopy {
+    Lines,         // one labelled line per copy line, CR LF between them
+    FirstTwo,      // "<first field's value>: <second field's value>"
+    SelectedField, // "<the grid's selected field's name>: <its value>"
+};
+
 struct TTableEntry {
     int Table; // 1..11
     int Tag;   // page tag
@@ -50,6 +64,9 @@ struct TTableEntry {
     std::span<const TCriterion> Criteria; // empty: the page has no search panel
     TPanelLayout Layout;
     int RowsPerColumn; // Columns layout: criteria per column
+    TRecordCopy RecordCopy;
+    std::span<const TCopyLine> CopyLines; // the Lines layout's lines
+    std::string_view CopiedField;         // pages with multi-row selection: what "Copy selected" takes
     bool HasSearchPanel() const { return !Criteria.empty(); }
 };
 

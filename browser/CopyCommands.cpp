@@ -1,3 +1,4 @@
+// "Copy selected" and "Copy whole record" on a table page, laid out as the page's catalogue entry says.
 #include "browser/CopyCommands.h"
 
 #include "browser/GridModel.h"
@@ -15,73 +16,6 @@
 
 namespace tellary {
 namespace {
-
-struct TLine {
-    std::string_view Label;
-    int Position; // field position in the record
-};
-
-constexpr TLine kAbaLines[] = {{"ABA Number:   ", 0}, {"Bank Name:    ", 1}, {"Bank Address: ", 2},
-                               {"Bank City:    ", 3}, {"Bank State:   ", 4}, {"Bank ZiP:     ", 5},
-                               {"Bank Phone:   ", 6}};
-constexpr TLine kZipLines[] = {{"City:   ", 0}, {"State:  ", 1}, {"ZiP:    ", 2}, {"County: ", 3}};
-constexpr TLine kMasterCardLines[] = {
-    {"BIN:          ", 0}, {"Bank Name:    ", 1}, {"Bank Country: ", 2}, {"Bank Phone:   ", 3}};
-constexpr TLine kVisaLines[] = {{"BIN:          ", 0}, {"Bank Name:    ", 1}, {"Card Type 1:  ", 2},
-                                {"Card Type 2:  ", 3}, {"Bank Country: ", 4}, {"Bank Phone:   ", 5}};
-// Position 2 of the AMEX record is not shown anywhere.
-constexpr TLine kAmexLines[] = {
-    {"BIN:          ", 0}, {"Bank Country: ", 1}, {"Card Type:    ", 3}, {"Bank Phone:   ", 4}};
-constexpr TLine kPhoneLines[] = {{"State:      ", 0}, {"City:       ", 1}, {"Busy Phone: ", 2}};
-constexpr TLine kRoutingLines[] = {{"Routing Number: ", 0},
-                                   {"Bank Name:      ", 1},
-                                   {"Bank City:      ", 2},
-                                   {"Bank State:     ", 3},
-                                   {"Bank Phone:     ", 4}};
-
-// Labelled lines by table number; empty for the tables copied as "value: value".
-std::span<const TLine> LinesOf(int table) {
-    switch (table) {
-    case 1:
-        return kAbaLines;
-    case 2:
-        return kZipLines;
-    case 3:
-        return kMasterCardLines;
-    case 4:
-        return kVisaLines;
-    case 5:
-        return kAmexLines;
-    case 6:
-        return kPhoneLines;
-    case 9:
-        return kRoutingLines;
-    default:
-        return {};
-    }
-}
-
-// The field "Copy selected" takes from every selected row, by table number.
-std::string_view CopiedField(int table) {
-    switch (table) {
-    case 1:
-        return "ABANumber";
-    case 2:
-        return "City";
-    case 3:
-    case 4:
-    case 5:
-        return "Bin";
-    case 6:
-        return "Phone";
-    case 7:
-        return "StateFull";
-    case 9:
-        return "RoutingNumber";
-    default:
-        return {};
-    }
-}
 
 // A field by its position in the record; a position past the last field is a list-index error.
 const tally::TTallyDataField& FieldAt(const tally::TTallyTable& table, int position) {
@@ -116,20 +50,25 @@ struct TFollowGuard {
 
 QString WholeRecordText(TTablePage& page) {
     tally::TTallyTable& t = page.Table();
-    const int table = page.Entry().Table;
+    const TTableEntry& entry = page.Entry();
     std::string text;
-    if (const std::span<const TLine> lines = LinesOf(table); !lines.empty()) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0) text += "\r\n";
-            text += lines[i].Label;
-            text += FieldAt(t, lines[i].Position).AsString();
+    switch (entry.RecordCopy) {
+    case TRecordCopy::Lines:
+        for (const TCopyLine& line : entry.CopyLines) {
+            if (!text.empty()) text += "\r\n";
+            text += line.Label;
+            text += FieldAt(t, line.Position).AsString();
         }
-    } else if (table == 8) {
-        // UK States: the selected field's own name (not its column title), then its value.
+        break;
+    case TRecordCopy::FirstTwo:
+        text = FieldAt(t, 0).AsString() + ": " + FieldAt(t, 1).AsString();
+        break;
+    case TRecordCopy::SelectedField: {
+        // The field's own name, not its column title.
         const tally::TTallyDataField& f = SelectedField(page);
         text = f.FieldName() + ": " + f.AsString();
-    } else {
-        text = FieldAt(t, 0).AsString() + ": " + FieldAt(t, 1).AsString();
+        break;
+    }
     }
     return FromEngineText(text);
 }
@@ -146,7 +85,7 @@ void CopySelected(TTablePage& page) {
         return;
     }
     tally::TTallyTable& t = page.Table();
-    const tally::TTallyDataField& field = t.FieldByName(CopiedField(page.Entry().Table));
+    const tally::TTallyDataField& field = t.FieldByName(page.Entry().CopiedField);
     const std::vector<int> rows = page.SelectedRows();
     if (rows.empty()) return;
     // Bookmarks first: moving the table must not change which records the list names.

@@ -4,9 +4,9 @@
 #include "browser/FindFilter.h"
 #include "browser/MessageTimer.h"
 #include "browser/RollUpPanel.h"
-#include "shell/TellaryApp.h"
 #include "tests/browser/PageFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
@@ -17,25 +17,16 @@ using namespace tellary::test;
 
 namespace {
 
-constexpr int kAba = 0; // page tags
-constexpr int kZip = 1;
-constexpr int kMasterCard = 2;
+constexpr int kAbaTable = 1; // table numbers
+constexpr int kZipTable = 2;
+constexpr int kMasterCardTable = 3;
 
 // Box indexes of the ABA panel, criteria order.
 enum { AbaNumber, BankName, BankAddress, BankCity, BankState, BankZip, BankPhone };
 
-TSearchController& Controller(TPageWindow& w, int tag) {
-    return *w.Form->SearchControllerOfTag(tag);
-}
-const TSearchPanel& PanelOf(TPageWindow& w, int tag) {
-    return Controller(w, tag).Panel();
-}
-void SetBox(TPageWindow& w, int tag, int box, const QString& text) {
-    const TSearchPanel& p = PanelOf(w, tag);
-    if (QLineEdit* e = p.Edit(box))
-        e->setText(text);
-    else
-        p.List(box)->setCurrentIndex(p.List(box)->findText(text));
+// A MasterCard table without the BankCountry field the panel names.
+void WriteShortMasterCard(const QString& path) {
+    WriteTable(path, {"Bin", "BankName"}, 3, [](int r, int) { return std::to_string(r); });
 }
 
 // Filter texts seen by the table whenever its view was rebuilt with filtering on, repeats dropped.
@@ -74,40 +65,40 @@ class FindFilterTest : public QObject {
         QFETCH(QStringList, boxes);
         QFETCH(QString, names);
         QFETCH(QByteArray, values);
-        TPageWindow w;
+        TPageFixture w(kAbaTable);
         for (const QString& b : boxes)
-            SetBox(w, kAba, b.section('=', 0, 0).toInt(), b.section('=', 1));
-        const TFindArgs args = BuildFindArgs(PanelOf(w, kAba));
+            w.SetBox(b.section('=', 0, 0).toInt(), b.section('=', 1));
+        const TFindArgs args = BuildFindArgs(w.Panel());
         QCOMPARE(QString::fromStdString(args.Names), names);
         QCOMPARE(QByteArray::fromStdString(args.Values), values);
     }
 
     void findContinuesFromTheLastHitAndEnds() {
-        TPageWindow w;
+        TPageFixture w(kAbaTable);
         QVERIFY(w.ShowActive());
-        TSearchController& c = Controller(w, kAba);
-        tally::TTallyTable& t = w.Table(kAba);
-        w.Form->MessageTimer().SetInterval(60000); // the message stays for this test
-        SetBox(w, kAba, BankState, "NY");          // records 1, 3, 4 and 6
+        TSearchController& c = w.Controller();
+        tally::TTallyTable& t = w.Table();
+        w.Timer().SetInterval(60000); // the message stays for this test
+        w.SetBox(BankState, "NY");    // records 1, 3, 4 and 6
         QCOMPARE(c.LastFindRecNo(), 0);
 
         for (int expected : {1, 3, 4, 6}) {
-            PanelOf(w, kAba).FindButton->click();
+            w.Panel().FindButton->click();
             QCOMPARE(t.RecNo(), expected);
             QCOMPARE(c.LastFindRecNo(), expected);
-            QCOMPARE(w.Panel(3), QString());
-            QVERIFY(w.Page(kAba).Grid()->hasFocus()); // Manual Search: the grid takes the focus
-            QCOMPARE(w.Page(kAba).Grid()->currentIndex().row(), expected - 1);
+            QCOMPARE(w.Status(3), QString());
+            QVERIFY(w.Page().Grid()->hasFocus()); // Manual Search: the grid takes the focus
+            QCOMPARE(w.Page().Grid()->currentIndex().row(), expected - 1);
         }
         // No wrap-around: the record stays and the message shows.
         for (int i = 0; i < 2; ++i) {
-            PanelOf(w, kAba).FindButton->click();
+            w.Panel().FindButton->click();
             QCOMPARE(t.RecNo(), 6);
-            QCOMPARE(w.Panel(3), QStringLiteral("Nothing Found"));
-            QVERIFY(w.Form->MessageTimer().Active());
+            QCOMPARE(w.Status(3), QStringLiteral("Nothing Found"));
+            QVERIFY(w.Timer().Active());
         }
         // Changing the criteria without moving continues after the current record.
-        SetBox(w, kAba, BankState, "MA");
+        w.SetBox(BankState, "MA");
         c.Find();
         QCOMPARE(t.RecNo(), 6);
         // Moving elsewhere makes the next Find start from the first record.
@@ -116,67 +107,55 @@ class FindFilterTest : public QObject {
         QCOMPARE(t.RecNo(), 2);
 
         // All boxes empty: every record matches, one step per press.
-        SetBox(w, kAba, BankState, "");
+        w.SetBox(BankState, "");
         t.SetRecNo(5);
         c.Find();
         QCOMPARE(t.RecNo(), 1);
         c.Find();
         QCOMPARE(t.RecNo(), 2);
-        // Find again by F3 continues too.
-        QTest::keyClick(w.Form.get(), Qt::Key_F3);
-        QCOMPARE(t.RecNo(), 3);
-        QCOMPARE(c.LastFindRecNo(), 3);
     }
 
     void messageTimerDoesNotRestart() {
-        TPageWindow w;
-        TMessageTimer& timer = w.Form->MessageTimer();
+        TPageFixture w(kAbaTable);
+        TMessageTimer& timer = w.Timer();
         QCOMPARE(timer.Interval(), 2000);
         timer.SetInterval(3000); // long enough that a loaded machine still makes the second Find in time
-        TSearchController& c = Controller(w, kAba);
-        SetBox(w, kAba, AbaNumber, "999");
+        TSearchController& c = w.Controller();
+        w.SetBox(AbaNumber, "999");
         c.Find();
         QElapsedTimer clock; // started after the timer: its remaining time is at most 3000 - elapsed
         clock.start();
-        QCOMPARE(w.Panel(3), QStringLiteral("Nothing Found"));
+        QCOMPARE(w.Status(3), QStringLiteral("Nothing Found"));
         QTest::qWait(300);
         c.Find(); // a second failure within the interval does not restart the timer
         QVERIFY(timer.Active());
         // (a coarse timer may fire up to 5% late)
         QVERIFY2(timer.RemainingTime() <= 3000 - clock.elapsed() + 160,
                  qPrintable(QString::number(timer.RemainingTime())));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Panel(3), QString(), 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status(3), QString(), 6000);
         QVERIFY(!timer.Active());
-        // The tick clears whatever the panel shows, the Notes hint included.
-        c.Find();
-        w.Form->ShowPageOfTag(kNotesTag);
-        QCOMPARE(w.Panel(3), QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.Panel(3), QString(), 6000);
     }
 
     void findErrorKeepsTheLastFindRecordNumber() {
         // A MasterCard table without the BankCountry field the panel names.
-        TPageWindow w([](const QDir& d) {
-            WriteTable(d.filePath("mc.dat"), {"Bin", "BankName"}, 3,
-                       [](int r, int) { return std::to_string(r); });
-        });
-        TSearchController& c = Controller(w, kMasterCard);
+        TPageFixture w(kMasterCardTable, WriteShortMasterCard);
+        TSearchController& c = w.Controller();
         c.Find(); // empty lists: fine
         QCOMPARE(c.LastFindRecNo(), 1);
-        w.Table(kMasterCard).SetRecNo(3);
-        SetBox(w, kMasterCard, 2, "US");
-        PanelOf(w, kMasterCard).FindButton->click();
+        w.Table().SetRecNo(3);
+        w.SetBox(2, "US");
+        w.Panel().FindButton->click();
         QCOMPARE(w.Errors.size(), 1);
         QVERIFY2(w.Errors[0].startsWith("TallyTable3: "), qPrintable(w.Errors[0]));
         QCOMPARE(c.LastFindRecNo(), 1);
-        QCOMPARE(w.Table(kMasterCard).RecNo(), 3);
+        QCOMPARE(w.Table().RecNo(), 3);
     }
 
     void autoSearchRunsOnEveryKeystroke() {
-        TPageWindow w;
+        TPageFixture w(kAbaTable);
         QVERIFY(w.ShowActive());
-        const TSearchPanel& p = PanelOf(w, kAba);
-        TSearchController& c = Controller(w, kAba);
+        const TSearchPanel& p = w.Panel();
+        TSearchController& c = w.Controller();
         p.AutoSearch->trigger();
         QVERIFY(c.AutoSearch() && !c.AutoFilter());
         QVERIFY(p.AutoSearch->isChecked() && !p.ManualSearch->isChecked());
@@ -185,12 +164,12 @@ class FindFilterTest : public QObject {
 
         QLineEdit* box = p.Edit(AbaNumber);
         box->setFocus();
-        w.Form->MessageTimer().SetInterval(60000);
+        w.Timer().SetInterval(60000);
         // Whole values only: nothing is found until the last digit.
         QTest::keyClicks(box, "02100008");
-        QCOMPARE(w.Panel(3), QStringLiteral("Nothing Found"));
+        QCOMPARE(w.Status(3), QStringLiteral("Nothing Found"));
         QTest::keyClick(box, Qt::Key_9);
-        QCOMPARE(w.Table(kAba).RecNo(), 2);
+        QCOMPARE(w.Table().RecNo(), 2);
         QVERIFY(box->hasFocus()); // the focus stays in the box
         // Clicking Find keeps the pressed look and still finds.
         p.FindButton->click();
@@ -234,47 +213,47 @@ class FindFilterTest : public QObject {
         QFETCH(QStringList, boxes);
         QFETCH(QString, expression);
         QFETCH(QStringList, passing);
-        TPageWindow w;
+        TPageFixture w(kAbaTable);
         QVERIFY(w.ShowActive());
-        tally::TTallyTable& t = w.Table(kAba);
+        tally::TTallyTable& t = w.Table();
         t.SetRecNo(4);
         for (const QString& b : boxes)
-            SetBox(w, kAba, b.section('=', 0, 0).toInt(), b.section('=', 1));
-        PanelOf(w, kAba).FilterButton->click();
+            w.SetBox(b.section('=', 0, 0).toInt(), b.section('=', 1));
+        w.Panel().FilterButton->click();
         QVERIFY(w.Errors.isEmpty());
         QCOMPARE(QString::fromLatin1(t.Filter()), expression);
         QVERIFY(t.Filtered());
-        QCOMPARE(w.Column(kAba, "ABANumber"), passing);
+        QCOMPARE(w.Column("ABANumber"), passing);
         QCOMPARE(t.RecNo(), passing.isEmpty() ? 0 : 1);
-        QCOMPARE(w.Panel(1), QStringLiteral("Records Found: %1").arg(passing.size()));
-        QCOMPARE(w.Panel(2), QStringLiteral("Total Records: 6"));
-        QVERIFY(w.Page(kAba).Grid()->hasFocus());
+        QCOMPARE(w.Status(1), QStringLiteral("Records Found: %1").arg(passing.size()));
+        QCOMPARE(w.Status(2), QStringLiteral("Total Records: 6"));
+        QVERIFY(w.Page().Grid()->hasFocus());
     }
 
     void zipFilterUsesCriteriaOrderAndFieldCase() {
-        TPageWindow w;
-        SetBox(w, kZip, 2, "ZiP-1"); // upper-cased by the box
-        SetBox(w, kZip, 1, "County-1");
-        SetBox(w, kZip, 0, "City-1");
-        Controller(w, kZip).Filter();
+        TPageFixture w(kZipTable);
+        w.SetBox(2, "ZiP-1"); // upper-cased by the box
+        w.SetBox(1, "County-1");
+        w.SetBox(0, "City-1");
+        w.Controller().Filter();
         QCOMPARE(
-            QString::fromStdString(w.Table(kZip).Filter()),
+            QString::fromStdString(w.Table().Filter()),
             QStringLiteral("City like \"City-1*\" and County like \"County-1*\" and Zip like \"ZIP-1*\""));
-        QCOMPARE(w.Column(kZip, "ZiP"), QStringList{"ZiP-1"});
+        QCOMPARE(w.Column("ZiP"), QStringList{"ZiP-1"});
     }
 
     void autoFilterRefiltersOnEveryChange() {
-        TPageWindow w;
+        TPageFixture w(kAbaTable);
         QVERIFY(w.ShowActive());
-        const TSearchPanel& p = PanelOf(w, kAba);
-        TSearchController& c = Controller(w, kAba);
+        const TSearchPanel& p = w.Panel();
+        TSearchController& c = w.Controller();
         p.AutoSearch->trigger();
         p.AutoFilter->trigger(); // performs Manual Search
         QVERIFY(c.AutoFilter() && !c.AutoSearch());
         QVERIFY(p.FilterButton->isChecked() && !p.FindButton->isChecked());
         QVERIFY(p.ManualSearch->isChecked() && p.AutoFilter->isChecked() && !p.ManualFilter->isChecked());
 
-        tally::TTallyTable& t = w.Table(kAba);
+        tally::TTallyTable& t = w.Table();
         QLineEdit* box = p.Edit(BankName);
         box->setFocus();
         QTest::keyClicks(box, "first");
@@ -294,22 +273,22 @@ class FindFilterTest : public QObject {
     }
 
     void clearFiltersInManualMode() {
-        TPageWindow w;
-        const TSearchPanel& p = PanelOf(w, kAba);
-        TSearchController& c = Controller(w, kAba);
-        SetBox(w, kAba, AbaNumber, "021");
-        SetBox(w, kAba, BankPhone, "(212)");
-        SetBox(w, kAba, BankState, "NY");
+        TPageFixture w(kAbaTable);
+        const TSearchPanel& p = w.Panel();
+        TSearchController& c = w.Controller();
+        w.SetBox(AbaNumber, "021");
+        w.SetBox(BankPhone, "(212)");
+        w.SetBox(BankState, "NY");
         c.Filter();
-        QCOMPARE(w.Table(kAba).RecordCount(), 1);
-        w.Table(kAba).SetRecNo(1);
+        QCOMPARE(w.Table().RecordCount(), 1);
+        w.Table().SetRecNo(1);
         c.Find(); // last-find record number 1 ...
-        TFilterLog log(w.Table(kAba));
+        TFilterLog log(w.Table());
         p.ClearFilters->trigger();
-        QCOMPARE(w.Table(kAba).Filter(), std::string());
-        QVERIFY(!w.Table(kAba).Filtered());
-        QCOMPARE(w.Table(kAba).RecordCount(), 6);
-        QCOMPARE(w.Table(kAba).RecNo(), 1);
+        QCOMPARE(w.Table().Filter(), std::string());
+        QVERIFY(!w.Table().Filtered());
+        QCOMPARE(w.Table().RecordCount(), 6);
+        QCOMPARE(w.Table().RecNo(), 1);
         for (int i = 0; i < int(p.Boxes.size()); ++i)
             QCOMPARE(p.BoxText(i), QString());
         QCOMPARE(p.List(BankState)->currentIndex(), 0);
@@ -319,16 +298,16 @@ class FindFilterTest : public QObject {
     }
 
     void clearFiltersInAutoFilterModeRefiltersPerEmptiedBox() {
-        TPageWindow w;
-        const TSearchPanel& p = PanelOf(w, kAba);
-        SetBox(w, kAba, AbaNumber, "02");
-        SetBox(w, kAba, BankName, "FIRST");
-        SetBox(w, kAba, BankState, "NY");
-        SetBox(w, kAba, BankPhone, "(212)");
+        TPageFixture w(kAbaTable);
+        const TSearchPanel& p = w.Panel();
+        w.SetBox(AbaNumber, "02");
+        w.SetBox(BankName, "FIRST");
+        w.SetBox(BankState, "NY");
+        w.SetBox(BankPhone, "(212)");
         p.AutoFilter->trigger();
-        Controller(w, kAba).Filter();
-        QCOMPARE(w.Table(kAba).RecordCount(), 1);
-        TFilterLog log(w.Table(kAba));
+        w.Controller().Filter();
+        QCOMPARE(w.Table().RecordCount(), 1);
+        TFilterLog log(w.Table());
         p.ClearFilters->trigger();
         // Edit boxes in the page's order (ABA Number, Bank Name, ..., Bank Phone), then the list; each
         // emptied box filters again with the boxes still filled.
@@ -336,34 +315,34 @@ class FindFilterTest : public QObject {
                  (QStringList{
                      "", "BankName like \"FIRST*\" and BankState like \"NY*\" and BankPhone like \"(212)*\"",
                      "BankState like \"NY*\" and BankPhone like \"(212)*\"", "BankState like \"NY*\"", ""}));
-        QVERIFY(w.Table(kAba).Filtered());
-        QCOMPARE(w.Table(kAba).RecordCount(), 6);
-        QVERIFY(Controller(w, kAba).AutoFilter());
+        QVERIFY(w.Table().Filtered());
+        QCOMPARE(w.Table().RecordCount(), 6);
+        QVERIFY(w.Controller().AutoFilter());
     }
 
     void clearFiltersInAutoSearchModeFindsPerEmptiedBox() {
-        TPageWindow w;
-        const TSearchPanel& p = PanelOf(w, kAba);
-        TSearchController& c = Controller(w, kAba);
-        SetBox(w, kAba, AbaNumber, "0210");
-        SetBox(w, kAba, BankName, "SECOND BANK");
+        TPageFixture w(kAbaTable);
+        const TSearchPanel& p = w.Panel();
+        TSearchController& c = w.Controller();
+        w.SetBox(AbaNumber, "0210");
+        w.SetBox(BankName, "SECOND BANK");
         p.AutoSearch->trigger();
-        TFilterLog log(w.Table(kAba));
+        TFilterLog log(w.Table());
         p.ClearFilters->trigger();
         // Unfiltered at record 1; emptying ABA Number finds SECOND BANK from the first record (3), emptying
         // Bank Name finds with empty lists, continuing after it (4); the list was empty already.
-        QCOMPARE(w.Table(kAba).RecNo(), 4);
+        QCOMPARE(w.Table().RecNo(), 4);
         QCOMPARE(c.LastFindRecNo(), 4);
-        QVERIFY(!w.Table(kAba).Filtered());
+        QVERIFY(!w.Table().Filtered());
         QCOMPARE(log.texts, QStringList{}); // never filtered
     }
 
     void clearFiltersOnTheZipPageEmptiesInItsOrder() {
-        TPageWindow w;
-        const TSearchPanel& p = PanelOf(w, kZip);
+        TPageFixture w(kZipTable);
+        const TSearchPanel& p = w.Panel();
         QStringList order;
         for (int i = 0; i < int(p.Boxes.size()); ++i) {
-            SetBox(w, kZip, i, i == 3 ? "AL" : "x");
+            w.SetBox(i, i == 3 ? "AL" : "x");
             auto note = [&order, &p, i] {
                 order << QString::fromLatin1(p.Criteria[size_t(i)].FieldName.data());
             };
@@ -380,52 +359,29 @@ class FindFilterTest : public QObject {
     }
 
     void filterErrorStopsBeforeFiltered() {
-        TPageWindow w([](const QDir& d) {
-            WriteTable(d.filePath("mc.dat"), {"Bin", "BankName"}, 3,
-                       [](int r, int) { return std::to_string(r); });
-        });
-        SetBox(w, kMasterCard, 1, "X");
-        PanelOf(w, kMasterCard).FilterButton->click();
+        TPageFixture w(kMasterCardTable, WriteShortMasterCard);
+        w.SetBox(1, "X");
+        w.Panel().FilterButton->click();
         QVERIFY(w.Errors.isEmpty());
-        QCOMPARE(w.Table(kMasterCard).RecordCount(), 0);
-        SetBox(w, kMasterCard, 2, "US"); // no such field in this table
-        PanelOf(w, kMasterCard).FilterButton->click();
+        QCOMPARE(w.Table().RecordCount(), 0);
+        w.SetBox(2, "US"); // no such field in this table
+        w.Panel().FilterButton->click();
         QCOMPARE(w.Errors.size(), 1);
         QVERIFY2(w.Errors[0].startsWith("TallyTable3: "), qPrintable(w.Errors[0]));
     }
 
     void panelKeys() {
-        TPageWindow w;
+        TPageFixture w(kAbaTable);
         QVERIFY(w.ShowActive());
-        // The seven pages with a search panel have their find and filter; the others none.
-        for (int tag = 0; tag < kPageCount; ++tag) {
-            const int table = TableOfTag(tag);
-            QCOMPARE(w.Form->SearchControllerOfTag(tag) != nullptr,
-                     table && TableSpec(table).HasSearchPanel());
-        }
-        const TSearchPanel& p = PanelOf(w, kAba);
-        tally::TTallyTable& t = w.Table(kAba);
-        // Ctrl+F: the current page's first box, also from a rolled-up panel.
-        p.Panel->SetRolledUp(true);
-        QTest::keyClick(w.Form.get(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(!p.Panel->RolledUp());
-        QTRY_VERIFY(p.Edit(AbaNumber)->hasFocus());
-        w.Form->ShowPageOfTag(8); // Routing Numbers
-        QTest::keyClick(w.Form.get(), Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(PanelOf(w, 8).Edit(0)->hasFocus());
-        w.Form->ShowPageOfTag(10); // SSN: no panel, nothing happens
-        QTest::keyClick(w.Form.get(), Qt::Key_F, Qt::ControlModifier);
-        QTest::keyClick(w.Form.get(), Qt::Key_F3);
-        QVERIFY(w.Errors.isEmpty());
-        w.Form->ShowPageOfTag(kAba);
-
+        const TSearchPanel& p = w.Panel();
+        tally::TTallyTable& t = w.Table();
         // Enter in a box runs Find.
         QLineEdit* city = p.Edit(BankCity);
         city->setFocus();
         QTest::keyClicks(city, "albany");
         QTest::keyClick(city, Qt::Key_Return);
         QCOMPARE(t.RecNo(), 3);
-        QVERIFY(w.Page(kAba).Grid()->hasFocus());
+        QVERIFY(w.Page().Grid()->hasFocus());
         // Enter in a list too.
         p.List(BankState)->setCurrentIndex(p.List(BankState)->findText("PA"));
         city->setText(QString());
@@ -453,7 +409,7 @@ class FindFilterTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    TTellaryApplication app(argc, argv);
+    QApplication app(argc, argv);
     FindFilterTest test;
     return QTest::qExec(&test, argc, argv);
 }

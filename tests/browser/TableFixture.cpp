@@ -1,3 +1,4 @@
+// Writing the tests' small table files, and the temporary current directory.
 #include "tests/browser/TableFixture.h"
 
 #include "browser/Catalogue.h"

@@ -1,12 +1,17 @@
-// The main window: start-up with good, missing and damaged tables, page changes, the status panels
-// and the navigation buttons.
+// The main window: start-up with good, missing and damaged tables, page changes, the status panels,
+// the navigation buttons, and the commands that act on the current page.
 #include "shell/MainForm.h"
+#include "browser/FindFilter.h"
+#include "browser/MessageTimer.h"
+#include "browser/RollUpPanel.h"
 #include "browser/TablePage.h"
 #include "shell/Tellary.h"
 #include "shell/TellaryApp.h"
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 
+#include <QClipboard>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -222,6 +227,69 @@ class MainFormTest : public QObject {
             QCOMPARE(Panel(form, 0), QStringLiteral("Record Number: %1").arg(s.recNo));
         }
         QCOMPARE(form.TableOfTag(0)->RecNo(), 1); // other tables stay put
+    }
+
+    void commandsReachTheCurrentPage() {
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        QStringList errors;
+        TErrorHook old = SetErrorHook([&](const QString& m) { errors << m; });
+        TStartRecord rec;
+        TMainForm form(rec.Options(cwd.Path()));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        // The seven pages with a search panel have their find and filter; the others none.
+        for (int tag = 0; tag < kPageCount; ++tag) {
+            const int table = TableOfTag(tag);
+            QCOMPARE(form.SearchControllerOfTag(tag) != nullptr, table && TableSpec(table).HasSearchPanel());
+        }
+        // Ctrl+F: the current page's first box, also from a rolled-up panel.
+        const TSearchPanel& aba = form.SearchControllerOfTag(0)->Panel();
+        aba.Panel->SetRolledUp(true);
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!aba.Panel->RolledUp());
+        QTRY_VERIFY(aba.Edit(0)->hasFocus());
+        form.ShowPageOfTag(8); // Routing Numbers
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(form.SearchControllerOfTag(8)->Panel().Edit(0)->hasFocus());
+        // F3: the current page's Find again; empty boxes match every record, one step per press.
+        form.ShowPageOfTag(0);
+        form.TableOfTag(0)->SetRecNo(3);
+        QTest::keyClick(&form, Qt::Key_F3);
+        QTest::keyClick(&form, Qt::Key_F3);
+        QCOMPARE(form.TableOfTag(0)->RecNo(), 2);
+        QCOMPARE(form.SearchControllerOfTag(0)->LastFindRecNo(), 2);
+        // SSN: no panel, so both keys do nothing.
+        form.ShowPageOfTag(10);
+        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_F3);
+
+        // The grid's menu items and the toolbar buttons copy from the current page.
+        QTableView* grid = form.PageOfTag(10)->Grid();
+        QVERIFY(grid->actions().contains(form.CopySelectedItem()));
+        QVERIFY(grid->actions().contains(form.CopyWholeRecordItem()));
+        form.TableOfTag(10)->SetRecNo(2);
+        QClipboard* clip = QGuiApplication::clipboard();
+        for (QAction* a : {form.CopyWholeRecordItem(), form.ToolAction(TToolButton::CopyRecord)}) {
+            clip->setText(QStringLiteral("old"));
+            a->trigger();
+            QCOMPARE(clip->text(), QStringLiteral("SSN-1: State-1"));
+        }
+        for (QAction* a : {form.CopySelectedItem(), form.ToolAction(TToolButton::CopySelected)}) {
+            clip->setText(QStringLiteral("old"));
+            a->trigger();
+            QCOMPARE(clip->text(), QStringLiteral("SSN-1"));
+        }
+        // The message timer clears the Notes page's hint too.
+        form.ShowPageOfTag(kNotesTag);
+        QCOMPARE(Panel(form, 3), QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
+        form.MessageTimer().SetInterval(20);
+        form.MessageTimer().Start();
+        QTRY_COMPARE(Panel(form, 3), QString());
+        SetErrorHook(std::move(old));
+        QCOMPARE(errors, QStringList());
     }
 
     void exitClosesTheWindow() {
