@@ -1,3 +1,5 @@
+// The benchmarks' generated ABA-shaped records, written once per process as a table image and as an
+// SQLite database.
 #include "bench/BenchData.h"
 
 #include <sqlite3.h>

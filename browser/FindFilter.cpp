@@ -1,3 +1,5 @@
+// Find and Filter on a search panel: the lists and expressions built from the boxes, and the controller
+// behind the panel's buttons, menu items, box changes and keys.
 #include "browser/FindFilter.h"
 
 #include "browser/MessageTimer.h"

@@ -1,3 +1,4 @@
+// The grid's model over the dataset's record view: cell texts, alignment and column titles.
 #include "browser/GridModel.h"
 
 #include "engine/TallyTbl.h"

@@ -1,3 +1,4 @@
+// The search boxes' key filters and upper-casing.
 #include "browser/KeyFilter.h"
 
 #include "engine/Win1252.h"

@@ -1,3 +1,4 @@
+// The message timer that clears the status bar's message panel once a while after a message.
 #include "browser/MessageTimer.h"
 
 #include "ui/GuardedConnect.h"

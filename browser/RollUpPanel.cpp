@@ -1,3 +1,4 @@
+// The roll-up panel: caption bar, roll-up button and the content it hides.
 #include "browser/RollUpPanel.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// Building a table page's search panel from its catalogue criteria: boxes, labels, buttons and menus.
 #include "browser/SearchPanel.h"
 
 #include "browser/KeyFilter.h"

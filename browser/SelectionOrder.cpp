@@ -1,3 +1,4 @@
+// Tracking the order in which a grid's rows were selected.
 #include "browser/SelectionOrder.h"
 
 #include <QAbstractItemModel>

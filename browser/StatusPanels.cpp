@@ -1,3 +1,4 @@
+// The status bar's four panels and the record texts they show.
 #include "browser/StatusPanels.h"
 
 #include "browser/TextFit.h"

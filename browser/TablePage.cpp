@@ -1,3 +1,4 @@
+// A table page: its table and grid, the grid's look and selection mode, and the two following each other.
 #include "browser/TablePage.h"
 
 #include "browser/GridModel.h"

@@ -1,3 +1,4 @@
+// Column-title sorting: the click handler and the sort order it sets on the table.
 #include "browser/TitleSort.h"
 
 #include "browser/GridModel.h"

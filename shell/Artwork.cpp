@@ -1,3 +1,4 @@
+// The program's pictures drawn in code: icon, header picture and toolbar images.
 #include "shell/Artwork.h"
 
 #include <QLinearGradient>

@@ -1,3 +1,4 @@
+// The splash window painted before the tables load.
 #include "shell/SplashScr.h"
 
 #include "shell/Artwork.h"

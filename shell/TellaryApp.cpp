@@ -1,3 +1,4 @@
+// The application object, which reports an error escaping an event handler instead of ending the program.
 #include "shell/TellaryApp.h"
 
 #include "ui/ErrorHandler.h"

@@ -1,3 +1,4 @@
+// CSV cells to and from the stored values of a table image.
 #include "tools/CellValues.h"
 
 #include "engine/TallyDates.h"

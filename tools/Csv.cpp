@@ -1,3 +1,4 @@
+// CSV records as the table tool reads and writes them.
 #include "tools/Csv.h"
 
 namespace tabletool {

@@ -1,3 +1,4 @@
+// The importers for the Federal Reserve's routing-number directories.
 #include "tools/Importers.h"
 
 #include "tools/CellValues.h"

@@ -1,3 +1,4 @@
+// The table tool's file operations: info, CSV import and CSV export.
 #include "tools/TableIo.h"
 
 #include "engine/TallyConst.h"

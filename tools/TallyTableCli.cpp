@@ -1,3 +1,4 @@
+// The tally-table command line: options, commands and their messages.
 #include "tools/TallyTableCli.h"
 
 #include "engine/TallyError.h"

@@ -1,3 +1,4 @@
+// CSV header cells (name and type) and cell texts to stored values and back.
 #include "tools/CellValues.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Reading and writing CSV records.
 #include "tools/Csv.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The table tool's info, import and export commands, run in-process over temporary files.
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/TableIo.h"
 

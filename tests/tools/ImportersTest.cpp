@@ -1,3 +1,4 @@
+// The routing-directory importers: field mapping, lines of the wrong length and check digits.
 #include "tools/Importers.h"
 #include "tests/tools/ToolTestSupport.h"
 
