@@ -1,3 +1,4 @@
+// Scaling the designed column and panel widths to the width of our font.
 #include "browser/TextFit.h"
 
 #include <QFont>

@@ -1,3 +1,4 @@
+// The version check's HTTP/1.0 GET client: connect, send, read the whole answer, never block.
 #include "shell/HttpGet.h"
 
 #include <QTcpSocket>

@@ -1,3 +1,4 @@
+// The about dialog: its pictures, record counts, donation panel, notice and link.
 #include "shell/Info.h"
 
 #include "shell/Artwork.h"

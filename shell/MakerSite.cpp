@@ -1,3 +1,4 @@
+// The maker's site and donation account as fixed at build time.
 #include "shell/MakerSite.h"
 
 namespace tellary {

@@ -1,3 +1,4 @@
+// The online detector's sampling of the computer's online state.
 #include "shell/NetDetector.h"
 
 #include <QNetworkInformation>

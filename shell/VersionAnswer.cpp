@@ -1,3 +1,4 @@
+// Reading the version-check answer and wording the offer of a newer version.
 #include "shell/VersionAnswer.h"
 
 #include <cmath>

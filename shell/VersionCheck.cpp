@@ -1,3 +1,4 @@
+// The daily version check: arming at start, asking once online, settling the checked day at close.
 #include "shell/VersionCheck.h"
 
 #include "shell/MakerSite.h"
