@@ -1,7 +1,8 @@
 // Whole processes side by side: the table tool's export (a filter, a sort) and import against the sqlite3
 // command line doing the same on the same rows. Each figure is one child process from start to exit;
-// the time reported is its CPU time (user and system), so other work on the machine shows as spread
-// rather than as a difference; wall time and peak memory are counters. Output goes to /dev/null.
+// the time reported is its CPU time (user and system, 10 ms steps), so other work on the machine shows
+// as spread rather than as a difference; wall time and peak memory are counters. Output goes to
+// /dev/null.
 #include "bench/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -31,10 +34,16 @@ struct TChild {
     int Status = -1;
 };
 
-// Runs argv with stdin from /dev/null and stdout to `out` (stderr kept for failures).
+// Runs argv under /usr/bin/time with stdin from /dev/null and stdout to `out`. The child's figures come
+// from time, which forks it afresh: a child spawned straight from this large process would inherit its
+// peak memory figure.
 TChild Run(const std::vector<std::string>& argv, const std::string& out = "/dev/null") {
+    static const std::string figures =
+        (std::filesystem::temp_directory_path() / ("bench_process_" + std::to_string(getpid()))).string();
+    std::vector<std::string> full = {"/usr/bin/time", "-f", "%e %U %S %M", "-o", figures};
+    full.insert(full.end(), argv.begin(), argv.end());
     std::vector<char*> args;
-    for (const std::string& a : argv)
+    for (const std::string& a : full)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t fa;
@@ -42,22 +51,25 @@ TChild Run(const std::vector<std::string>& argv, const std::string& out = "/dev/
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     TChild r;
-    const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&fa);
-        return r;
-    }
+    const int spawned = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    struct rusage ru {};
+    if (spawned != 0) return r;
     int status = 0;
-    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    r.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.CpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                   double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    r.PeakBytes = double(ru.ru_maxrss) * 1024;
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The last line of the figures: wall seconds, user and system seconds, peak in KiB.
+    std::ifstream in(figures);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    double wall = 0, user = 0, sys = 0, peakKiB = 0;
+    if (std::sscanf(last.c_str(), "%lf %lf %lf %lf", &wall, &user, &sys, &peakKiB) == 4) {
+        r.WallSeconds = wall;
+        r.CpuSeconds = user + sys;
+        r.PeakBytes = peakKiB * 1024;
+    }
     return r;
 }
 

@@ -202,7 +202,21 @@ static std::vector<int> ExportRows(TTallyTable& table, const TExportOptions& opt
     return rows;
 }
 
-std::string ExportCsv(const std::string& fileName, const TExportOptions& options) {
+// Appends a text value as a cell. Plain ASCII that needs no quotes, the common case, goes as it is;
+// anything else through the UTF-8 conversion and the quoting rules.
+static void AppendTextCell(std::string& out, const char* p, size_t n) {
+    bool plain = n == 0 || (p[0] != ' ' && p[n - 1] != ' ');
+    for (size_t k = 0; k < n && plain; ++k) {
+        const auto c = static_cast<unsigned char>(p[k]);
+        plain = c < 0x80 && c != ',' && c != '"' && c != '\r' && c != '\n';
+    }
+    if (plain)
+        out.append(p, n);
+    else
+        AppendCsvCell(out, cp1252::ToUtf8(std::string_view(p, n)));
+}
+
+void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& os) {
     TTallyTable table;
     table.SetTableName(fileName);
     table.SetLoadMode(lmFile);
@@ -216,19 +230,45 @@ std::string ExportCsv(const std::string& fileName, const TExportOptions& options
     for (const TTallyField& f : store.Fields())
         cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
     AppendCsvRow(out, cells);
+    // Rows are written a stretch at a time, so the text never sits in memory whole.
+    constexpr size_t kStretch = size_t(1) << 20;
+    out.reserve(kStretch + 65536);
+    const size_t nf = store.Fields().size();
     for (int i : ExportRows(table, options)) {
         const uint8_t* slot = table.ViewRecord(i)->Data;
-        for (size_t c = 0; c < store.Fields().size(); ++c) {
+        for (size_t c = 0; c < nf; ++c) {
+            if (c) out += ',';
+            const TTallyField& f = store.Fields()[c];
+            if (f.FieldType == vftShortString) {
+                const char* p = reinterpret_cast<const char*>(slot + f.Offset);
+                AppendTextCell(out, p, strnlen(p, f.Size));
+                continue;
+            }
+            if (f.FieldType == vftString) {
+                const char* p = SlotText(slot + f.Offset);
+                if (p) AppendTextCell(out, p, std::strlen(p));
+                continue;
+            }
             try {
-                cells[c] = CellText(slot, store.Fields()[c]);
+                AppendCsvCell(out, CellText(slot, f));
             } catch (const TToolError& e) {
-                throw TToolError("record " + std::to_string(i + 1) + ", field " +
-                                 cp1252::ToUtf8(store.Fields()[c].Name) + ": " + e.what());
+                throw TToolError("record " + std::to_string(i + 1) + ", field " + cp1252::ToUtf8(f.Name) +
+                                 ": " + e.what());
             }
         }
-        AppendCsvRow(out, cells);
+        out += '\n';
+        if (out.size() >= kStretch) {
+            os.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
+        }
     }
-    return out;
+    os.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+std::string ExportCsv(const std::string& fileName, const TExportOptions& options) {
+    std::ostringstream os;
+    ExportCsvTo(fileName, options, os);
+    return std::move(os).str();
 }
 
 } // namespace tabletool

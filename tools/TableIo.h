@@ -2,6 +2,7 @@
 #pragma once
 #include "tools/CellValues.h"
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,7 @@ void ApplyExportOptions(tally::TTallyTable& table, const TExportOptions& options
 // Opens `fileName` read-only through the dataset and returns the CSV of its record view: the header
 // in ImportCsv's form, then one row per record. Engine failures come through as ETallyError.
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options);
+// The same, written to `out` as it goes. A failure part-way leaves the rows before it written.
+void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& out);
 
 } // namespace tabletool

@@ -108,7 +108,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             options.RangeStart = (*range)[1];
             options.RangeEnd = (*range)[2];
         }
-        out << ExportCsv(a.Positional[0], options);
+        ExportCsvTo(a.Positional[0], options, out);
     } else if (cmd == "import-fedach") {
         TArgs a = SplitArgs(args, 2, {{"--as"}, {"--comment"}});
         std::string as = OptionOr(a, "--as");
