@@ -4,8 +4,9 @@
 // The SQLite side works on an in-memory copy of the generated database (no disk in the way), with
 // prepared statements whose rows are fully stepped. It selects the rowid only: the engine's answer
 // is a view of record references, so SQLite gets the cheapest equivalent. No index is used, except
-// by the find benchmark named "Indexed", which has one on (BankState, BankCity) to face the engine's
-// search by halves over a sorted view; the unindexed find keeps SQLite off that index with unary +.
+// by the benchmarks named "Indexed": the find has one on (BankState, BankCity) to face the engine's
+// search by halves over a sorted view (the unindexed find keeps SQLite off it with unary +), the sort
+// one on BankName to face the engine's kept and first sorts.
 // Every SQLite query must give as many rows as the engine (and the finds the same record); a mismatch
 // aborts the run.
 #include "bench/BenchData.h"
@@ -94,6 +95,7 @@ struct Env {
         sqlite3_backup_finish(copy);
         sqlite3_close(file);
         Exec("CREATE INDEX aba_state_city ON aba(BankState, BankCity)");
+        Exec("CREATE INDEX aba_name ON aba(BankName)");
 
         MakeNumbers();
         FindLateKey();
@@ -269,9 +271,11 @@ void ExpectSameOrder(TTallyTable& t, const char* field, const std::string& sql) 
     Expect(i == t.RecordCount(), std::string("sort by ") + field + ": row counts differ");
 }
 
+// A first sort: no order of this key is kept from an earlier one.
 void EngineSort(benchmark::State& state, TTallyTable& t, const char* field) {
     t.SetIndexFieldNames("");
     for (auto _ : state) {
+        t.ForgetSortOrders();
         t.SetIndexFieldNames(field);
         benchmark::DoNotOptimize(t.RecordCount());
         state.PauseTiming();
@@ -290,8 +294,35 @@ void BM_Engine_SortText(benchmark::State& state) {
     ResetAba(t);
 }
 
+// The second click on the title: the other direction of the key just sorted by.
+void BM_Engine_SortTextAgain(benchmark::State& state) {
+    TTallyTable& t = *E().aba;
+    ResetAba(t);
+    t.SetSortOptions(0);
+    t.SetIndexFieldNames("BankName");
+    unsigned options = 0;
+    for (auto _ : state) {
+        options ^= vsoDescendSort;
+        t.SetSortOptions(options);
+        benchmark::DoNotOptimize(t.RecordCount());
+    }
+    state.counters["rows"] = t.RecordCount();
+    t.SetSortOptions(0);
+    ExpectSameOrder(t, "BankName", "SELECT BankName FROM aba ORDER BY BankName");
+    ResetAba(t);
+}
+
+// SQLite walking an index on the column.
+void BM_Sqlite_SortTextIndexed(benchmark::State& state) {
+    Stmt st(E().db.get(), "SELECT rowid FROM aba INDEXED BY aba_name ORDER BY BankName");
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = st.StepAll();
+    state.counters["rows"] = double(rows);
+}
+
 void BM_Sqlite_SortText(benchmark::State& state) {
-    Stmt st(E().db.get(), "SELECT rowid FROM aba ORDER BY BankName");
+    Stmt st(E().db.get(), "SELECT rowid FROM aba NOT INDEXED ORDER BY BankName");
     size_t rows = 0;
     for (auto _ : state)
         rows = st.StepAll();
@@ -397,7 +428,9 @@ BENCHMARK(BM_Sqlite_PrefixFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_FilterOneMoreChar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_FilterOneMoreChar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_SortText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_SortTextAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_SortText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_SortTextIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_SortInteger)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_SortInteger)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine_FindLinear)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
