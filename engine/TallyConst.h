@@ -22,6 +22,10 @@ inline constexpr const char* ProtectedSaveUnsupported =
 inline constexpr const char* CannotWriteFile = "Cannot write file %s: %s";
 inline constexpr const char* CannotBackupFile = "Cannot make backup copy %s: %s";
 inline constexpr const char* DescriptionTooLong = "Field description is too long for a table image";
+inline constexpr const char* FieldsNotWritable =
+    "The field descriptions cannot be written as a table image: %s";
+inline constexpr const char* FieldNotWritable =
+    "Field '%s' cannot be written as a table image: it would read back differently";
 
 // Dataset
 inline constexpr const char* ErrorOpeningFile = "Error opening file %s";

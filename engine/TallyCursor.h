@@ -128,6 +128,9 @@ class TTallyCursor {
     // Descriptors from a description text; false with the reason on a malformed entry.
     bool ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason);
     std::string BuildDescription() const;
+    // The description to write, or false with the reason when the reader would refuse it or read back
+    // other fields.
+    bool WritableDescription(std::string& description, std::string& reason) const;
     uint32_t StoredSizeOf(const TTallyRecord& rec) const;
     void FreeRecords();
 

@@ -157,6 +157,40 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size
 
 } // namespace
 
+bool TTallyCursor::WritableDescription(std::string& description, std::string& reason) const {
+    description = BuildDescription();
+    // The reader refuses descriptions this long, so such an image would be lost.
+    if (description.size() > 99999) {
+        reason = msg::DescriptionTooLong;
+        return false;
+    }
+    // Whatever the reader would refuse or read differently (a length it does not take, a separator
+    // inside a name or default) is refused here, before anything is written.
+    TTallyCursor probe;
+    std::string why;
+    if (!probe.ParseDescription(description, int32_t(fields_.size()), why)) {
+        reason = FormatMsg(msg::FieldsNotWritable, {why});
+        return false;
+    }
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const TTallyField& f = fields_[i];
+        std::string name = f.Name;
+        std::replace(name.begin(), name.end(), ' ', '_'); // how images spell blanks in names
+        const TTallyField* back = i < probe.fields_.size() ? &probe.fields_[i] : nullptr;
+        if (!back || back->Name != name || back->Qualifier != f.Qualifier || back->FieldType != f.FieldType ||
+            back->Length != f.Length || back->DefaultValue != f.DefaultValue ||
+            back->ExtraText != f.ExtraText) {
+            reason = FormatMsg(msg::FieldNotWritable, {f.Name});
+            return false;
+        }
+    }
+    if (probe.fields_.size() != fields_.size()) {
+        reason = FormatMsg(msg::FieldsNotWritable, {msg::DescriptionError});
+        return false;
+    }
+    return true;
+}
+
 uint32_t TTallyCursor::StoredSizeOf(const TTallyRecord& rec) const {
     size_t total = fields_.size();
     const uint8_t* bytes = nullptr;
@@ -192,9 +226,8 @@ size_t TTallyCursor::PutRecord(ImageWriter& w, const TTallyRecord& r) const {
 size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
     // Protected images need the cipher, which the engine does not carry yet.
     if (!password_.empty()) throw ETallyError(msg::ProtectedSaveUnsupported);
-    std::string description = BuildDescription();
-    // The reader refuses descriptions this long, so such an image would be lost.
-    if (description.size() > 99999) throw ETallyError(msg::DescriptionTooLong);
+    std::string description, reason;
+    if (!WritableDescription(description, reason)) throw ETallyError(reason);
     Description = std::move(description);
     const size_t start = stream.Position;
     if (stream.Bytes.size() < start) stream.Bytes.resize(start);
@@ -292,10 +325,7 @@ bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions,
             return false;
         });
     }
-    if (BuildDescription().size() > 99999) {
-        reason = msg::DescriptionTooLong;
-        return false;
-    }
+    if (std::string description; !WritableDescription(description, reason)) return false;
     TTallyStream stream;
     size_t length = SaveToStream(stream);
     return WriteFileAtomically(fileName, stream.Bytes.data(), length, reason);
@@ -320,10 +350,7 @@ bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, 
         reason = msg::ProtectedSaveUnsupported;
         return false;
     }
-    if (store.BuildDescription().size() > 99999) {
-        reason = msg::DescriptionTooLong;
-        return false;
-    }
+    if (std::string description; !store.WritableDescription(description, reason)) return false;
     // The image of the fields and comment with no records is the head of the file.
     TTallyStream head;
     std::vector<TTallyRecord*> records;

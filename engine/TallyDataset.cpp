@@ -420,6 +420,7 @@ void TTallyTable::LoadTable() {
         struct stat st {};
         if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
             Raise(Fmt(msg::ErrorOpeningFile, file));
+        if (!S_ISREG(st.st_mode)) Raise(NotAFileReason(file));
         TTallyImageFile image;
         std::string error;
         if (!image.Open(file, error)) throw ETallyError(Fmt(msg::CannotOpenFile, file) + error);

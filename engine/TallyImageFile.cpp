@@ -27,12 +27,19 @@ struct Fd {
 };
 } // namespace
 
+std::string NotAFileReason(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return fileName + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
+}
+
 TTallyImageFile::~TTallyImageFile() {
     if (mapped_) ::munmap(const_cast<uint8_t*>(data_), size_);
 }
 
 bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
-    Fd f{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    Fd f{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -40,6 +47,10 @@ bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) {
         error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
         return false;
     }
     if (S_ISREG(st.st_mode) && st.st_size > 0) {

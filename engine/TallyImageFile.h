@@ -8,6 +8,11 @@
 
 namespace tally {
 
+// Why `fileName` cannot be read as a file ("<name> is a directory", "<name> is not a regular file":
+// a pipe, a socket or a device would block or never end), or empty when it is a regular file or
+// does not exist (opening it then says why).
+std::string NotAFileReason(const std::string& fileName);
+
 class TTallyImageFile {
   public:
     TTallyImageFile() = default;

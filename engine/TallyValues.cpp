@@ -253,7 +253,9 @@ void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, 
     }
     case vftString: {
         const size_t keep = std::min(text.size(), size_t(field.Length));
-        WriteAt<char*>(dest, NewText(arena, text, keep, size_t(field.Length) + 1));
+        // Sized by the text, not the declared length: a key for a field declared a gigabyte long
+        // must not cost a gigabyte.
+        WriteAt<char*>(dest, NewText(arena, text, keep, keep + 1));
         break;
     }
     case vftMemo:

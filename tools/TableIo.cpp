@@ -3,6 +3,7 @@
 
 #include "engine/TallyConst.h"
 #include "engine/TallyError.h"
+#include "engine/TallyImageFile.h"
 #include "engine/TallyTbl.h"
 #include "engine/Win1252.h"
 #include "tools/Csv.h"
@@ -20,6 +21,7 @@ namespace tabletool {
 using namespace tally;
 
 std::string ReadWholeFile(const std::string& fileName) {
+    if (std::string why = NotAFileReason(fileName); !why.empty()) throw TToolError(why);
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -149,6 +151,7 @@ size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TIm
 }
 
 size_t ImportCsvFile(const std::string& csvFile, const std::string& outFile, const TImportOptions& options) {
+    if (std::string why = NotAFileReason(csvFile); !why.empty()) throw TToolError(why);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(csvFile.c_str(), "rb"), &std::fclose);
     if (!in) throw TToolError(Fmt(msg::ErrorOpeningFile, csvFile));
     TCsvReader csv([&](char* buffer, size_t size) {

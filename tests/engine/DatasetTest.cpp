@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace tally;
 using tally::test::Column;
@@ -65,6 +66,30 @@ TEST(Dataset, DamagedFileReportsReasonWithPrefix) {
     EXPECT_EQ(ErrorOf([&] { t.Open(); }), "TallyTable2: Error opening table: Buffer structure corruption!");
     EXPECT_FALSE(t.Active());
     std::filesystem::remove(file);
+}
+
+// A named pipe would block the open forever, waiting for a writer.
+TEST(Dataset, APipeInPlaceOfATableIsRefusedByName) {
+    const auto fifo = std::filesystem::temp_directory_path() / "tellary-ds-pipe.dat";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TTallyTable t("TallyTable1");
+    t.SetTableName(fifo.string());
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }), "TallyTable1: " + fifo.string() + " is not a regular file");
+    EXPECT_FALSE(t.Active());
+    std::filesystem::remove(fifo);
+}
+
+// Currency text is never cut short, however large the value.
+TEST(Dataset, HugeCurrencyValuesShowWhole) {
+    OpenTable t({FieldDef("Fee", 'c')}, {{"1e61"}, {"-1.5e300"}});
+    t->Open();
+    for (int row = 0; row < 2; ++row) {
+        t->SetRecNo(row + 1);
+        const std::string text = t->FieldByName("Fee").DisplayText();
+        EXPECT_EQ(text.substr(text.size() - 3), ".00") << text;
+        EXPECT_EQ(std::stod(text), t->FieldByName("Fee").AsFloat()) << text;
+    }
 }
 
 TEST(Dataset, LoadModeErrors) {

@@ -547,6 +547,49 @@ TEST_F(ImageFile, SaveSortsBacksUpAndReplacesWhole) {
     EXPECT_EQ(reason, "Field 'Missing' not found");
 }
 
+// The writer refuses every field definition the reader would refuse or read back differently, before
+// anything is written: a save never replaces a table with one that cannot be opened.
+TEST_F(ImageFile, DefinitionsTheReaderRefusesAreNeverWritten) {
+    const std::string file = (dir_ / "t.dat").string();
+    TTallyCursor good;
+    MakeStore(good, {"x"});
+    std::string reason;
+    ASSERT_TRUE(good.SaveToFile(file, 0, false, "", reason)) << reason;
+    const std::vector<uint8_t> before = ReadAll(file);
+    auto withDefault = [](std::string value) {
+        TTallyFieldDef d = FieldDef("Code", 'i');
+        d.DefaultValue = std::move(value);
+        return d;
+    };
+    const std::vector<TTallyFieldDef> refused = {
+        FieldDef("Code", 's', 1000000000),
+        FieldDef("Code", 's', 4294967295u),
+        FieldDef(std::string("Co\x12") + "de", 'i'),
+        withDefault("a~b"),
+    };
+    for (const TTallyFieldDef& def : refused) {
+        SCOPED_TRACE(def.Name + " " + std::to_string(def.Length));
+        TTallyCursor c;
+        c.DefineFields({def});
+        c.AppendRecord();
+        EXPECT_FALSE(c.SaveToFile(file, 0, false, "", reason));
+        EXPECT_NE(reason.find("cannot be written as a table image"), std::string::npos) << reason;
+        TTallyStream s;
+        EXPECT_NE(ErrorOf([&] { c.SaveToStream(s); }), "(no error)");
+        TTallyImageWriter w;
+        EXPECT_FALSE(w.Begin(c, file, reason));
+    }
+    EXPECT_EQ(ReadAll(file), before);
+    // The longest length the reader takes is written and read back.
+    TTallyCursor widest;
+    widest.DefineFields({FieldDef("Code", 's', 999999999)});
+    ASSERT_TRUE(widest.SaveToFile(file, 0, false, "", reason)) << reason;
+    const std::vector<uint8_t> image = ReadAll(file);
+    TTallyCursor back;
+    ASSERT_TRUE(back.LoadFromBuffer(image.data(), image.size(), reason)) << reason;
+    EXPECT_EQ(back.Fields()[0].Length, 999999999u);
+}
+
 TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
     const std::string file = (dir_ / "t.dat").string();
     TTallyCursor a;

@@ -5,6 +5,7 @@
 #include "engine/TallyCursor.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace tabletool;
 using namespace tabletool::test;
@@ -157,6 +158,44 @@ TEST(ImportExport, FailedImportLeavesAnExistingTableAlone) {
     std::string before = ReadBytes(dir.File("t.dat"));
     EXPECT_EQ(RunTool({"import", dir.Write("bad.csv", "A:i\n2\nx\n"), dir.File("t.dat")}).Code, 1);
     EXPECT_EQ(ReadBytes(dir.File("t.dat")), before);
+}
+
+// A definition the reader would refuse fails the import and keeps the table that was there.
+TEST(ImportExport, UnreadableDefinitionsNeverReplaceATable) {
+    TScratchDir dir;
+    ASSERT_EQ(RunTool({"import", dir.Write("good.csv", "A:i\n1\n"), dir.File("t.dat")}).Code, 0);
+    const std::string before = ReadBytes(dir.File("t.dat"));
+    for (const char* header : {"Code:s1000000000", "Code:s4294967295"}) {
+        auto r =
+            RunTool({"import", dir.Write("bad.csv", std::string(header) + "\nabc\n"), dir.File("t.dat")});
+        EXPECT_EQ(r.Code, 1) << header;
+        EXPECT_EQ(r.Out, "") << header;
+        EXPECT_NE(r.Err, "") << header;
+        EXPECT_EQ(ReadBytes(dir.File("t.dat")), before) << header;
+    }
+}
+
+// A pipe or a directory in place of a file is refused at once, by name; reading it would block or fail
+// without saying why.
+TEST(ImportExport, InputsThatAreNotFilesAreRefusedByName) {
+    TScratchDir dir;
+    const std::string fifo = dir.File("pipe.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder");
+    std::filesystem::create_directory(folder);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"info", fifo}, fifo + " is not a regular file\n"},
+        {{"export", fifo}, fifo + " is not a regular file\n"},
+        {{"import", fifo, dir.File("t.dat")}, fifo + " is not a regular file\n"},
+        {{"info", folder}, folder + " is a directory\n"},
+        {{"import", folder, dir.File("t.dat")}, folder + " is a directory\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        auto r = RunTool(args);
+        EXPECT_EQ(r.Code, 1) << args[0] << " " << args[1];
+        EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.dat")));
 }
 
 TEST(ImportExport, DamagedOrMissingTablesFailWithTheEngineText) {
