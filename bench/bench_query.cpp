@@ -77,12 +77,12 @@ struct Env {
     size_t lateFirst = 0;
 
     Env() {
-        const AbaFiles& files = AbaFilesFor(kAbaRecords);
+        const AbaFiles& files = AbaFilesFor(BenchRecords());
         aba = std::make_unique<TTallyTable>("Aba");
         aba->SetTableName(files.image);
         aba->SetReadOnly(true);
         aba->Open();
-        Expect(aba->RecordCount() == int(kAbaRecords), "the ABA table did not load whole");
+        Expect(aba->RecordCount() == int(BenchRecords()), "the ABA table did not load whole");
 
         sqlite3* raw = nullptr;
         if (sqlite3_open(":memory:", &raw) != SQLITE_OK) Fail("cannot open an in-memory database");
