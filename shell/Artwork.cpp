@@ -48,9 +48,8 @@ QPixmap Canvas(int size) {
     return pm;
 }
 
-void DrawTool(QPainter& p, TToolImage image, int s) {
+void DrawTool(QPainter& p, TToolImage image, int s, const QColor& ink) {
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = kInk;
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     auto triangle = [&](qreal tipX, bool left) {
@@ -120,7 +119,7 @@ void DrawTool(QPainter& p, TToolImage image, int s) {
     case TToolImage::About: {
         p.setBrush(ink);
         p.drawEllipse(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76));
-        p.setBrush(Qt::white);
+        p.setBrush(ink.lightnessF() > 0.5 ? kInk : QColor(Qt::white));
         p.drawEllipse(QPointF(s * 0.5, s * 0.32), s * 0.06, s * 0.06);
         p.drawRoundedRect(QRectF(s * 0.44, s * 0.43, s * 0.12, s * 0.32), s * 0.03, s * 0.03);
         break;
@@ -133,6 +132,19 @@ void DrawTool(QPainter& p, TToolImage image, int s) {
         p.drawLine(QPointF(s * 0.4, s * 0.5), QPointF(s * 0.86, s * 0.5));
         p.drawLine(QPointF(s * 0.72, s * 0.36), QPointF(s * 0.86, s * 0.5));
         p.drawLine(QPointF(s * 0.72, s * 0.64), QPointF(s * 0.86, s * 0.5));
+        break;
+    }
+    case TToolImage::Tray: {
+        // A window dropping into the corner of the screen.
+        p.setPen(QPen(ink, s / 14.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(s * 0.1, s * 0.12, s * 0.62, s * 0.46));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRect(QRectF(s * 0.1, s * 0.12, s * 0.62, s * 0.1));
+        p.drawRect(QRectF(s * 0.06, s * 0.8, s * 0.88, s * 0.1));
+        p.setBrush(kAccent);
+        p.drawRect(QRectF(s * 0.7, s * 0.68, s * 0.2, s * 0.1));
         break;
     }
     }
@@ -178,11 +190,20 @@ QPixmap HeaderPicture() {
 }
 
 QIcon ToolIcon(TToolImage image) {
+    return ToolIcon(image, kInk);
+}
+
+QColor ToolInk(const QColor& background) {
+    // Dark skins get their own text colour for the strokes; light ones keep the program's ink.
+    return background.lightnessF() < 0.45 ? QColor(0xe6, 0xea, 0xf0) : kInk;
+}
+
+QIcon ToolIcon(TToolImage image, const QColor& ink) {
     QIcon icon;
     for (int size : {16, 24, 32}) {
         QPixmap pm = Canvas(size);
         QPainter p(&pm);
-        DrawTool(p, image, size);
+        DrawTool(p, image, size, ink);
         p.end();
         icon.addPixmap(pm);
     }

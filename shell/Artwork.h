@@ -6,10 +6,13 @@
 
 namespace tellary {
 
-enum class TToolImage { First, Prior, Next, Last, CopyField, CopyRecord, Options, About, Exit };
+enum class TToolImage { First, Prior, Next, Last, CopyField, CopyRecord, Options, About, Exit, Tray };
 
 QIcon AppIcon();
 QPixmap HeaderPicture(); // 340 x 60
 QIcon ToolIcon(TToolImage image);
+// The same image drawn in another ink, and the ink that shows on a skin's background.
+QIcon ToolIcon(TToolImage image, const QColor& ink);
+QColor ToolInk(const QColor& background);
 
 } // namespace tellary

@@ -1,0 +1,55 @@
+// The program's embedded skins: named palettes for the Fusion style, and the colour arithmetic of the
+// brightness and hue shifts, which keeps every text readable against its background.
+#pragma once
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+#include <span>
+
+namespace tellary {
+
+inline constexpr int kSkinCount = 22;
+inline constexpr int kMinBrightness = -100;
+inline constexpr int kMaxBrightness = 100;
+inline constexpr int kMinHue = 0;
+inline constexpr int kMaxHue = 250;
+
+// The few colours a skin is made from; the palette's other roles are derived from them.
+struct TSkinColours {
+    const char* Name;
+    QRgb Window;    // window and panel background
+    QRgb Base;      // grids and input boxes
+    QRgb Text;      // text everywhere
+    QRgb Button;    // buttons, tabs, column titles
+    QRgb Highlight; // selection
+    QRgb Accent;    // links
+    bool Dark;
+};
+
+std::span<const TSkinColours> EmbeddedSkins();
+QString SkinName(int index);
+
+// The skin's full palette with the shifts applied.
+QPalette SkinPalette(const TSkinColours& skin, int brightness, int hue);
+
+// One colour shifted: brightness -100..100 moves its lightness toward black or white, hue 0..250 turns
+// it round the colour wheel (250 is almost a full turn); lightness is kept while the hue turns.
+QColor ShiftColour(const QColor& c, int brightness, int hue);
+
+// The contrast ratio of two colours, 1 to 21 (4.5 is the usual floor for text).
+double ContrastRatio(const QColor& a, const QColor& b);
+// `text`, moved as little as needed in lightness to reach `ratio` against `background`.
+QColor Readable(const QColor& text, const QColor& background, double ratio = 4.5);
+
+// The text pairs of a palette that must stay readable: (text role, background role).
+struct TRolePair {
+    QPalette::ColorRole Text;
+    QPalette::ColorRole Background;
+};
+std::span<const TRolePair> ReadablePairs();
+
+// A style sheet's colours (#rgb, #rrggbb, rgb(r, g, b)) shifted like a palette.
+QString ShiftStyleSheet(const QString& sheet, int brightness, int hue);
+
+} // namespace tellary
