@@ -9,7 +9,10 @@
 #include "engine/TallyTbl.h"
 #include "notes/NotesEditor.h"
 #include "shell/Artwork.h"
+#include "shell/Conf.h"
 #include "shell/LocaleSettings.h"
+#include "shell/SkinEngine.h"
+#include "shell/WindowFrame.h"
 #include "ui/EngineText.h"
 #include "ui/GuardedConnect.h"
 
@@ -49,19 +52,39 @@ TMainForm::TMainForm(TOptions options)
     if (programDir_.isEmpty()) programDir_ = QCoreApplication::applicationDirPath();
     if (!programDir_.endsWith(QLatin1Char('/'))) programDir_ += QLatin1Char('/');
     if (!showStartError_) showStartError_ = DefaultStartError;
+    places_ = ProgramPlaces(programDir_);
+    storePlaces_ = {places_.IniFile(), options.Native, FormatSettingsFor(QLocale::system()).ShortDateFormat};
     versionCheck_ = new TVersionCheck(std::move(options.VersionCheck), this);
     // A run without an answer leaves the next start to check again.
     AddCloseStep(TCloseOrder::VersionCheck, QStringLiteral("version check"), [this] {
         versionCheck_->SettleAtClose();
         return true;
     });
+    // A settings store that cannot be written keeps the program open.
+    AddCloseStep(TCloseOrder::Settings, QStringLiteral("settings"), [this] { return WriteSettingsStep(); });
+
+    skinEngine_ = new TSkinEngine(this);
+    GuardedConnect(skinEngine_, &TSkinEngine::ThemeChanged, this, &TMainForm::SkinEngineThemeChanged);
+    connect(skinEngine_, &TSkinEngine::Applied, this, &TMainForm::RetintToolBar);
 
     BuildWindow();
+    frame_ = new TWindowFrame(*this, settings_);
+    toolBar_->insertAction(ToolAction(TToolButton::Exit), frame_->SendToTrayAction());
+    SetCloseToTray([this] { return settings_.CloseTray; }, [this] { frame_->SendToTray(); });
     BuildControllers();
     WatchSessionEnd();
     FormCreate();
     // Page changes are handled from here on; start-up ran the handler once itself.
     GuardedConnect(pageControl_, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
+    if (startFailed_) return;
+
+    // The options dialog, created once after the main window has read the settings.
+    config_ = std::make_unique<TConfig>(*this);
+    RegisterDialog(config_.get());
+    ToolAction(TToolButton::Options)->setEnabled(true);
+    GuardedConnect(ToolAction(TToolButton::Options), &QAction::triggered, this, [this] { config_->Open(); });
+    frame_->UseActions(ToolAction(TToolButton::Options), ToolAction(TToolButton::About));
+    GuardedConnect(frame_->ExitItem(), &QAction::triggered, this, &TMainForm::RequestExit);
 }
 
 TMainForm::~TMainForm() = default;
@@ -104,14 +127,8 @@ void TMainForm::BuildWindow() {
     }
     setCentralWidget(pageControl_);
 
-    // Wide enough for every page's tab, where the screen allows.
-    const int width = std::max(1000, pageControl_->tabBar()->sizeHint().width() + 16);
-    resize(width, 640);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        resize(std::min(width, avail.width()), std::min(640, avail.height()));
-        move(avail.center() - rect().center());
-    }
+    // Size and place come from the settings.
+    setMinimumSize(kMinWindowWidth, kMinWindowHeight);
 
     status_ = std::make_unique<TStatusPanels>(statusBar());
     notes_->OnCaretStatus = [this](const QString& line, const QString& column) {
@@ -206,8 +223,10 @@ void TMainForm::FormCreate() {
     // 1. Hand cursor: Qt's own pointing-hand cursor is always there; nothing to load.
     // 2. Notes: the document as saved last, or an empty one.
     notes_->LoadFile(NotesPath());
-    // 3. Settings (main settings, then the per-table roll-up states and column widths): read here.
-    // 4. Window animation: switched here according to the settings.
+    // 3. Settings: the main settings, then the per-table roll-up states and column widths.
+    ReadSettingsStep();
+    // 4. Window animation, as the settings say.
+    SetWinAnimate(settings_.WinAnimate);
 
     // 5. Open the tables one at a time; a failure is collected and opening goes on.
     const tally::TFormatSettings fs = FormatSettingsFor(QLocale::system());
@@ -233,7 +252,7 @@ void TMainForm::FormCreate() {
     }
 
     // 7. Version check: a day already checked ends it for this run, else the switch decides.
-    versionCheck_->ArmAtStart(false);
+    versionCheck_->ArmAtStart(settings_.CheckNewVersion);
 
     // 8. Each table's record count at start, by page tag; the Notes page counts 0.
     for (int tag = 0; tag < kPageCount; ++tag) {

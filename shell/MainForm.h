@@ -4,13 +4,17 @@
 #include "browser/Catalogue.h"
 #include "browser/StatusPanels.h"
 #include "shell/CloseSequence.h"
+#include "shell/ProgramPlaces.h"
+#include "shell/Settings.h"
 #include "shell/VersionCheck.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTabWidget;
 class QToolBar;
@@ -25,24 +29,31 @@ namespace notes {
 class TNotesEditor;
 }
 
+class TConfig;
 class TMessageTimer;
 class TSearchController;
+class TSkinEngine;
 class TTablePage;
+class TWindowFrame;
 
 // The main toolbar's buttons, left to right.
 enum class TToolButton { First, Prior, Next, Last, CopySelected, CopyRecord, Options, About, Exit };
 inline constexpr int kToolButtonCount = 9;
 
+struct TMainFormOptions {
+    QString ProgramDir; // with a trailing separator; empty: the running program's directory
+    // Shows the start-up failure text; empty: a modal error message box.
+    std::function<void(const QString&)> ShowStartError;
+    // The version check's site, online state, day and user; tests point it at loopback.
+    TVersionCheck::TOptions VersionCheck = {};
+    // The native settings store; the program's own unless a test names another.
+    TNativeScope Native = {};
+};
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
   public:
-    struct TOptions {
-        QString ProgramDir; // with a trailing separator; empty: the running program's directory
-        // Shows the start-up failure text; empty: a modal error message box.
-        std::function<void(const QString&)> ShowStartError;
-        // The version check's site, online state, day and user; tests point it at loopback.
-        TVersionCheck::TOptions VersionCheck;
-    };
+    using TOptions = TMainFormOptions;
 
     explicit TMainForm(TOptions options = {});
     ~TMainForm() override;
@@ -51,6 +62,8 @@ class TMainForm : public QMainWindow {
     bool StartFailed() const { return startFailed_; }
     const std::array<int, kPageCount>& RecordTotals() const { return recordTotals_; }
     const QString& ProgramDir() const { return programDir_; }
+    // Where "Tellary.ini", "notes.dat" and "Themes" are.
+    const TProgramPlaces& Places() const { return places_; }
 
     int ActiveTag() const;
     void ShowPageOfTag(int tag);
@@ -59,7 +72,7 @@ class TMainForm : public QMainWindow {
     QTabWidget* PageControl() const { return pageControl_; }
     QWidget* NotesPage() const { return notesPage_; }
     notes::TNotesEditor* NotesEditor() const { return notes_; }
-    QString NotesPath() const { return programDir_ + QStringLiteral("notes.dat"); }
+    QString NotesPath() const { return places_.NotesFile(); }
     TStatusPanels& Status() { return *status_; }
     QToolBar* MainToolBar() const { return toolBar_; }
     QAction* ToolAction(TToolButton b) const { return tools_[static_cast<size_t>(b)]; }
@@ -67,6 +80,15 @@ class TMainForm : public QMainWindow {
     TSearchController* SearchControllerOfTag(int tag) const;
     TMessageTimer& MessageTimer() const { return *messageTimer_; }
     TVersionCheck& VersionCheck() const { return *versionCheck_; }
+    // The settings, the skin and the frame.
+    TAppSettings& Settings() { return settings_; }
+    TSkinEngine& SkinEngine() const { return *skinEngine_; }
+    TWindowFrame& Frame() const { return *frame_; }
+    TConfig* OptionsDialog() const { return config_.get(); }
+    // Switches the show/hide animation of the main window and every dialog registered here.
+    void SetWinAnimate(bool on);
+    // A dialog that "Restore" closes and WinAnimate switches.
+    void RegisterDialog(QWidget* dialog);
     // The grids' shared context menu items.
     QAction* CopySelectedItem() const { return copySelectedItem_; }
     QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
@@ -112,8 +134,20 @@ class TMainForm : public QMainWindow {
     void BuildControllers();
     void WatchSessionEnd();
     void FormCreate();
+    void ReadSettingsStep();
+    TSettingsValues GatherSettings() const;
+    bool WriteSettingsStep();
+    void SkinEngineThemeChanged();
+    void RetintToolBar();
 
     QString programDir_;
+    TProgramPlaces places_;
+    TStorePlaces storePlaces_;
+    TAppSettings settings_;
+    TSkinEngine* skinEngine_ = nullptr;
+    TWindowFrame* frame_ = nullptr;
+    std::unique_ptr<TConfig> config_;
+    std::vector<QPointer<QWidget>> dialogs_;
     std::function<void(const QString&)> showStartError_;
     QTabWidget* pageControl_ = nullptr;
     QWidget* notesPage_ = nullptr;

@@ -65,7 +65,8 @@ QString WidthKey(int column) {
     return QStringLiteral("Size%1").arg(column);
 }
 
-TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate today) {
+TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate today,
+                             const TDefaultWidth& defaultWidth) {
     TSettingsValues v;
     const TPlace main = MainKey("ThemeIndex").Place();
 
@@ -99,7 +100,7 @@ TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate t
     v.App.CloseTray = ReadBool(store, "CloseTray");
     v.App.CheckNewVersion = ReadBool(store, "CheckNewVersion");
     const TMainKey& checked = MainKey("NewVersionChecked");
-    v.App.NewVersionChecked = store.ReadDate(checked.Place(), Name(checked), today.addDays(-1));
+    v.NewVersionChecked = store.ReadDate(checked.Place(), Name(checked), today.addDays(-1));
     v.App.ConfigToFile = ReadBool(store, "ConfigToFile");
 
     // 9. The maximised state.
@@ -112,9 +113,11 @@ TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate t
         TSettingsValues::TTable& t = v.Tables[static_cast<size_t>(table)];
         if (entry.HasSearchPanel())
             t.RolledUp = store.ReadBool(place, QStringLiteral("SearchOptions"), false);
-        for (size_t c = 0; c < entry.Columns.size(); ++c)
-            t.Widths.push_back(
-                store.ReadInteger(place, WidthKey(static_cast<int>(c)), entry.Columns[c].Width));
+        for (int c = 0; c < static_cast<int>(entry.Columns.size()); ++c) {
+            const int def =
+                defaultWidth ? defaultWidth(table, c) : entry.Columns[static_cast<size_t>(c)].Width;
+            t.Widths.push_back(store.ReadInteger(place, WidthKey(c), def));
+        }
     }
     return v;
 }
@@ -140,7 +143,7 @@ void WriteSettings(TSettingsStore& s, const TSettingsValues& v) {
     boolean("MinimizeTray", v.App.MinimizeTray);
     boolean("CloseTray", v.App.CloseTray);
     boolean("CheckNewVersion", v.App.CheckNewVersion);
-    s.WriteDate(place("NewVersionChecked"), QStringLiteral("NewVersionChecked"), v.App.NewVersionChecked);
+    s.WriteDate(place("NewVersionChecked"), QStringLiteral("NewVersionChecked"), v.NewVersionChecked);
     boolean("ConfigToFile", v.App.ConfigToFile);
     integer("ThemeIndex", v.ThemeIndex);
     integer("ThemeBrightness", v.ThemeBrightness);

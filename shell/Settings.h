@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -47,9 +48,7 @@ struct TAppSettings {
     bool CloseTray = false;
     bool CheckNewVersion = false;
     bool ConfigToFile = false;
-    QDate NewVersionChecked;
-    QRect SavedBounds;             // the last normal position and size of the main window
-    bool VersionCheckDone = false; // never stored
+    QRect SavedBounds; // the last normal position and size of the main window
 };
 
 // Everything the stores hold, as read at start or gathered at close.
@@ -60,6 +59,7 @@ struct TSettingsValues {
     int ThemeHue = 0;
     QRect Bounds;
     bool WindowState = false; // maximised
+    QDate NewVersionChecked;  // held by the version check while the program runs
     TAppSettings App;
     struct TTable {
         bool RolledUp = false;
@@ -73,9 +73,14 @@ inline int CentredEdge(int desktopExtent, int windowExtent) {
     return (desktopExtent - windowExtent) / 2;
 }
 
+// The width a column has when no width is stored (table 1..11, column from 0).
+using TDefaultWidth = std::function<int(int table, int column)>;
+
 // Reads every key in its order. `desktop` is the whole virtual desktop; `today` decides the default of
-// "NewVersionChecked" (the day before). A skin file that no longer exists falls back to skin 21.
-TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate today);
+// "NewVersionChecked" (the day before); `defaultWidth` empty: the catalogue's widths. A skin file that
+// no longer exists falls back to skin 21.
+TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate today,
+                             const TDefaultWidth& defaultWidth = {});
 
 // Writes every key in its order (nothing is committed).
 void WriteSettings(TSettingsStore& store, const TSettingsValues& values);

@@ -34,8 +34,12 @@ int RunTellary(char* programPath) {
     int argc = 1;
     char* argv[] = {programPath, nullptr};
     TTellaryApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The skin goes on as the main window reads its settings; until then the desktop's style stays,
+    // so "No theme" can go back to it.
     UseCompactFont();
+    // The program ends when the main window's close sequence has run, not when its last window
+    // disappears: the main window may be in the tray while a dialog closes.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // 1. The splash, painted before anything slow happens.
     TSplash splash;
@@ -63,6 +67,7 @@ int RunTellary(char* programPath) {
     }
     TAbout about(mainForm->RecordTotals(), {.MainWindow = mainForm.get()});
     OpenAboutFrom(*mainForm, about);
+    mainForm->RegisterDialog(&about); // "Restore" closes it; WinAnimate switches it
     splash.hide();
 
     // 5. The message loop until the main window closes.

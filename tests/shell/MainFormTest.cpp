@@ -112,6 +112,7 @@ class MainFormTest : public QObject {
                                       "Program Options...",
                                       "About...",
                                       "|",
+                                      "Send to Tray",
                                       "Exit"};
         QCOMPARE(seen, expected);
     }

@@ -49,7 +49,7 @@ TSettingsValues Unusual(const QString& skinFile) {
     v.App.MinimizeTray = true;
     v.App.CloseTray = true;
     v.App.CheckNewVersion = true;
-    v.App.NewVersionChecked = QDate(2025, 2, 28);
+    v.NewVersionChecked = QDate(2025, 2, 28);
     v.App.SavedBounds = QRect(-20, 33, 801, 456);
     for (int table = 1; table <= kTableCount; ++table) {
         auto& t = v.Tables[static_cast<size_t>(table)];
@@ -128,7 +128,7 @@ class SettingsTest : public QObject {
         QCOMPARE(read.App.MinimizeTray, true);
         QCOMPARE(read.App.CloseTray, true);
         QCOMPARE(read.App.CheckNewVersion, true);
-        QCOMPARE(read.App.NewVersionChecked, QDate(2025, 2, 28));
+        QCOMPARE(read.NewVersionChecked, QDate(2025, 2, 28));
         QCOMPARE(read.App.ConfigToFile, toFile);
         for (int table = 1; table <= kTableCount; ++table) {
             const auto& t = read.Tables[static_cast<size_t>(table)];
@@ -172,7 +172,7 @@ class SettingsTest : public QObject {
         QVERIFY(!v.WindowState);
         QVERIFY(v.App.WinAnimate);
         QVERIFY(!v.App.MinimizeTray && !v.App.CloseTray && !v.App.CheckNewVersion && !v.App.ConfigToFile);
-        QCOMPARE(v.App.NewVersionChecked, kToday.addDays(-1));
+        QCOMPARE(v.NewVersionChecked, kToday.addDays(-1));
         for (int table = 1; table <= kTableCount; ++table) {
             const TTableEntry& e = TableSpec(table);
             const auto& t = v.Tables[static_cast<size_t>(table)];
@@ -222,18 +222,17 @@ class SettingsTest : public QObject {
         TStoreSandbox box;
         TSettingsValues v;
         v.App.ConfigToFile = true;
-        v.App.NewVersionChecked = kToday;
+        v.NewVersionChecked = kToday;
         QString failed;
         box.places.ShortDateFormat = "dd.mm.yyyy";
         QVERIFY(SaveSettings(box.places, v, failed));
         QVERIFY(box.IniText().contains(QStringLiteral("NewVersionChecked=13.12.2026\n")));
-        QCOMPARE(ReadSettings(TFileStore(box.places.IniFile, "dd.mm.yyyy"), kDesktop, kToday)
-                     .App.NewVersionChecked,
-                 kToday);
-        // Read as month/day/year, the 13th month is not a date.
         QCOMPARE(
-            ReadSettings(TFileStore(box.places.IniFile, "m/d/yyyy"), kDesktop, kToday).App.NewVersionChecked,
-            kToday.addDays(-1));
+            ReadSettings(TFileStore(box.places.IniFile, "dd.mm.yyyy"), kDesktop, kToday).NewVersionChecked,
+            kToday);
+        // Read as month/day/year, the 13th month is not a date.
+        QCOMPARE(ReadSettings(TFileStore(box.places.IniFile, "m/d/yyyy"), kDesktop, kToday).NewVersionChecked,
+                 kToday.addDays(-1));
     }
 
     void skinChoicesSurviveOrFallBack_data() {
@@ -318,7 +317,7 @@ class SettingsTest : public QObject {
         const TSettingsValues v = ReadSettings(*OpenStoreForReading(box.places), kDesktop, kToday);
         QCOMPARE(v.ThemeHue, 120);
         QCOMPARE(v.ThemeBrightness, 0);
-        QCOMPARE(v.App.NewVersionChecked, kToday.addDays(-1));
+        QCOMPARE(v.NewVersionChecked, kToday.addDays(-1));
     }
 
     // The program's folder when it may be written, else the user's data folder and the tables' folder.

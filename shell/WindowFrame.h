@@ -1,0 +1,66 @@
+// The main window's frame behaviour: minimising and closing to the tray, the tray icon with its menu,
+// "Send to Tray" and "Restore", and the normal bounds recorded just before the window maximises.
+#pragma once
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace tellary {
+
+struct TAppSettings;
+
+class TWindowFrame : public QObject {
+    Q_OBJECT
+  public:
+    TWindowFrame(QMainWindow& window, TAppSettings& settings);
+    ~TWindowFrame() override;
+
+    // Whether the desktop has a tray to send the window to (tests answer for it).
+    std::function<bool()> TrayAvailable;
+
+    QSystemTrayIcon* TrayIcon() const { return tray_; }
+    QMenu* TrayMenu() const { return menu_; }
+    QAction* RestoreItem() const { return restore_; }
+    QAction* OptionsItem() const { return options_; }
+    QAction* AboutItem() const { return about_; }
+    QAction* ExitItem() const { return exit_; }
+    QAction* SendToTrayAction() const { return sendToTray_; }
+
+    // "Options" and "About" run these actions (the toolbar's buttons), and follow their enabled state.
+    void UseActions(QAction* options, QAction* about);
+    // Dialogs that "Restore" closes.
+    void AddDialog(QWidget* dialog);
+
+    bool InTray() const { return inTray_; }
+    // Hides the window and shows the tray icon; where there is no tray, minimises instead, so the
+    // window can always be found again.
+    void SendToTray();
+    // Closes the dialogs, removes the icon and shows the window in the state it had before the tray.
+    void Restore();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QMainWindow& window_;
+    TAppSettings& settings_;
+    QSystemTrayIcon* tray_;
+    QMenu* menu_;
+    QAction* restore_;
+    QAction* options_;
+    QAction* about_;
+    QAction* exit_;
+    QAction* sendToTray_;
+    std::vector<QPointer<QWidget>> dialogs_;
+    Qt::WindowStates before_ = Qt::WindowNoState;
+    bool inTray_ = false;
+};
+
+} // namespace tellary
