@@ -54,10 +54,6 @@ class TAbout : public QDialog {
     explicit TAbout(const std::array<int, kPageCount>& recordTotals);
     TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options);
 
-    // Switches the show and hide fade, as the options dialog does later.
-    void SetAnimate(bool animate) { animate_ = animate; }
-    bool Animate() const { return animate_; }
-
     // Disables the main window and shows the dialog without waiting for it.
     void Open();
     // Puts the donation account number on the clipboard.
@@ -80,7 +76,6 @@ class TAbout : public QDialog {
     QPointer<QWidget> mainWindow_;
     std::function<void(const QUrl&)> openUrl_;
     QUrl sourcesUrl_;
-    bool animate_ = false;
     QLabel* version_ = nullptr;
     QLabel* donationware_ = nullptr;
     std::array<QLabel*, kCountRows> captions_{};
