@@ -4,6 +4,7 @@
 #include "shell/MainForm.h"
 #include "shell/MakerSite.h"
 #include "shell/Tellary.h"
+#include "shell/WindowFrame.h"
 #include "tests/browser/TableFixture.h"
 
 #include <QClipboard>
@@ -107,7 +108,8 @@ class AboutTest : public QObject {
         QVERIFY(main.isEnabled());
     }
 
-    // The program's own wiring: the toolbar's button opens the dialog with the start's counts.
+    // The program's own wiring: the toolbar's button and the tray menu's item open the dialog with the
+    // start's counts.
     void openedFromTheToolbar() {
         TTempCurrentDir cwd;
         QVERIFY(WriteAllTables(cwd.Dir()));
@@ -123,6 +125,14 @@ class AboutTest : public QObject {
         QCOMPARE(about.CountLabel(1)->text(), QString::number(FixtureRecords(9)));  // routing, table 9
         QCOMPARE(about.CountLabel(7)->text(), QString::number(FixtureRecords(10))); // SSN, table 10
         about.reject();
+        QVERIFY(form.isEnabled());
+
+        // The tray menu's item runs the same button, also while the window is in the tray.
+        form.Frame().SendToTray();
+        form.Frame().AboutItem()->trigger();
+        QVERIFY(about.isVisible());
+        QVERIFY(!form.isEnabled());
+        about.close();
         QVERIFY(form.isEnabled());
     }
 };

@@ -3,10 +3,13 @@
 // detector's transitions and the checked day written at close.
 #include "shell/VersionCheck.h"
 #include "shell/HttpGet.h"
+#include "shell/MainForm.h"
 #include "shell/MakerSite.h"
 #include "shell/NetDetector.h"
 #include "shell/VersionAnswer.h"
+#include "tests/browser/TableFixture.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +18,7 @@
 #include <optional>
 
 using namespace tellary;
+using namespace tellary::test;
 
 namespace {
 
@@ -370,6 +374,54 @@ class VersionCheckTest : public QObject {
         rig.check.HandleAnswer("Tellary=2.0|");
         QVERIFY(rig.asked.isEmpty());
         QCOMPARE(rig.check.NewVersionChecked(), kToday);
+    }
+
+    // The program itself: with the check on, the first run of the day offers the newer version and
+    // writes today at close; the next run that day asks nothing.
+    void programOffersOncePerDay() {
+        TLoopbackServer server;
+        server.Reply = TLoopbackServer::Ok("[Versions]\r\nTellary=1.2|2005-06-01\r\n");
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        QTemporaryDir native;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, native.path());
+        QStringList asked;
+        QList<QUrl> opened;
+        auto start = [&] {
+            TMainForm::TOptions o;
+            o.ProgramDir = cwd.Path();
+            o.ShowStartError = [](const QString&) {};
+            o.Native = {QStringLiteral("Vorn Software Test"), QStringLiteral("Tellary")};
+            o.VersionCheck.Request = TCheckRig::RequestTo(server.Port());
+            o.VersionCheck.OnlineSource = [] { return true; };
+            o.VersionCheck.AskYesNo = [&asked](const QString& text) {
+                asked << text;
+                return true;
+            };
+            o.VersionCheck.OpenUrl = [&opened](const QUrl& url) { opened << url; };
+            auto form = std::make_unique<TMainForm>(o);
+            form->VersionCheck().Detector().SetInterval(20);
+            return form;
+        };
+        {
+            auto form = start();
+            QVERIFY(!form->VersionCheck().Detector().Enabled()); // the check is off by default
+            form->Settings().CheckNewVersion = true;
+            form->VersionCheck().CheckOptionChanged(true);
+            QTRY_COMPARE(asked.size(), 1);
+            QCOMPARE(opened, QList<QUrl>{MakerHomePage()});
+            QVERIFY(form->close());
+        }
+        {
+            auto form = start();
+            QVERIFY(form->Settings().CheckNewVersion);
+            QVERIFY(form->VersionCheck().VersionCheckDone());
+            QVERIFY(!form->VersionCheck().Detector().Enabled());
+            QTest::qWait(100);
+            QVERIFY(form->close());
+        }
+        QCOMPARE(server.Connections, 1);
+        QCOMPARE(asked.size(), 1);
     }
 
     void programRequestIsTheMakersSite() {
