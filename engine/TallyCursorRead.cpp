@@ -113,6 +113,9 @@ bool TTallyCursor::ParseDescription(std::string_view text, int32_t fieldCount, s
         offset += f.Size; // at most 100000 fields of at most 36 bytes: no overflow
         if (f.FieldType == vftAutoInc && autoIncField_ < 0) autoIncField_ = int(fields_.size());
         fields_.push_back(std::move(f));
+        // A description that breaks later keeps these fields with PartialOpen: their record size must
+        // match them.
+        recordSize_ = offset;
     }
     recordSize_ = offset;
     return true;

@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the table image reader. Whatever loads must save and load again, and a second
-// save must give the same bytes as the first.
+// save must give the same bytes as the first; whatever a dataset opens with PartialOpen must take a find,
+// a locate, a sort, a filter and a range.
 #include "engine/TallyCursor.h"
+#include "engine/TallyError.h"
+#include "engine/TallyTbl.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +21,41 @@ std::vector<uint8_t> Save(TTallyCursor& c) {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+// The dataset over what a partial open keeps. Refusals the engine raises are answers, not faults.
+void ThroughDataset(const uint8_t* data, size_t size) {
+    TTallyStream s;
+    s.Bytes.assign(data, data + size);
+    TTallyTable t("F");
+    t.SetLoadMode(lmStream);
+    t.SetLoadStream(&s);
+    t.SetPartialOpen(true);
+    try {
+        t.Open();
+    } catch (const ETallyError&) {
+        return;
+    }
+    for (const auto& field : t.Fields()) {
+        const std::string& name = field->FieldName();
+        try {
+            t.FindByFields(name, "a", true);
+            t.LocateByKey(name, TVariant(std::string("a")), loCaseInsensitive | loPartialKey);
+            t.LocateByKey(name, TVariant(2.5), 0);
+            t.SetIndexFieldNames(name);
+            t.SetRangeFieldNames(name);
+            t.SetKeyRange("a", "z");
+            t.CancelKeyRange();
+            t.SetFilter(name + " > 'a'");
+            t.SetFiltered(true);
+            for (t.First(); !t.Eof(); t.Next())
+                (void)field->DisplayText();
+            t.SetFiltered(false);
+        } catch (const ETallyError&) {
+        } catch (const EConvertError&) {
+        } catch (const EMaskError&) {
+        }
+    }
 }
 
 } // namespace
@@ -49,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> second = Save(again);
         Check(first == second);
     }
+    ThroughDataset(data, size);
     return 0;
 }

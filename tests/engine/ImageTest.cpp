@@ -407,6 +407,28 @@ TEST(ImageReader, PartialOpenKeepsTheRecordsBeforeTheDamage) {
     }
 }
 
+// What a partial open keeps is a whole store: the fields read before a broken entry come with their
+// record size, so every query works on it.
+TEST(ImageReader, PartialOpenOfABrokenDescriptionKeepsAConsistentStore) {
+    TTallyStream s;
+    s.Bytes = Img::S(1, 2, Desc({"N i", "Long s12x"})).b;
+    TTallyTable t("T");
+    t.SetLoadMode(lmStream);
+    t.SetLoadStream(&s);
+    t.SetPartialOpen(true);
+    t.Open();
+    ASSERT_EQ(t.Store()->Fields().size(), 1u);
+    EXPECT_EQ(t.Store()->RecordSize(), 4u);
+    EXPECT_FALSE(t.FindByFields("N", "1", true));
+    EXPECT_FALSE(t.LocateByKey("N", TVariant(int64_t{1}), 0));
+    t.SetFilter("N = 1");
+    t.SetFiltered(true);
+    t.SetIndexFieldNames("N");
+    t.SetRangeFieldNames("N");
+    t.SetKeyRange("0", "9");
+    EXPECT_EQ(t.RecordCount(), 0);
+}
+
 TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
     TTallyCursor w;
     w.DefineFields({FieldDef("N", 'i'), FieldDef("S", 's', 40)});
