@@ -20,6 +20,8 @@ inline constexpr const char* RecordCountMismatch =
 inline constexpr const char* ProtectedSaveUnsupported =
     "Password-protected table images cannot be written yet";
 inline constexpr const char* CannotWriteFile = "Cannot write file %s: %s";
+inline constexpr const char* FileReadOnly = "%s is read-only";
+inline constexpr const char* NotAFileName = "%s names a directory, not a file";
 inline constexpr const char* CannotBackupFile = "Cannot make backup copy %s: %s";
 inline constexpr const char* DescriptionTooLong = "Field description is too long for a table image";
 inline constexpr const char* FieldsNotWritable =

@@ -164,7 +164,7 @@ class TTallyImageWriter {
     static constexpr size_t kFlushAt = size_t(1) << 20;
     bool Flush(std::string& reason);
     TTallyCursor* store_ = nullptr;
-    std::string fileName_, tmp_;
+    std::string fileName_, target_, tmp_;
     int fd_ = -1;
     std::vector<uint8_t> buffer_;
     size_t used_ = 0; // bytes of buffer_ not yet written

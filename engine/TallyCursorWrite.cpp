@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -87,11 +90,74 @@ std::string BackupName(const std::string& fileName) {
 }
 
 // A new file beside `fileName` for writing; -1 with the reason when none can be made.
-int CreateBeside(const std::string& fileName, std::string& tmp, std::string& reason) {
+// The start of the temporary names of one target: short (a name near the system's limit must still
+// have room for its temporary), hidden, and the same for every write of that target, so a write can
+// find what an earlier, killed write left behind.
+std::string TempPrefix(const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return ".~" + std::string(hex) + ".";
+}
+
+// Removes temporaries of `target` whose writing process is gone.
+void RemoveLeftovers(const std::filesystem::path& target) {
+    const std::string prefix = TempPrefix(target);
+    std::error_code ec;
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue; // still writing
+        std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+// Makes the directory entry of a renamed file durable.
+void SyncDirectoryOf(const std::string& target) {
+    const std::filesystem::path p(target);
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Opens a new temporary file beside the file `fileName` names (through a symbolic link, beside its
+// target, which the write then replaces). `target` receives the path to rename over.
+int CreateBeside(const std::string& fileName, std::string& target, std::string& tmp, std::string& reason) {
+    if (fileName.empty() || fileName.back() == '/') {
+        reason = FormatMsg(msg::NotAFileName, {fileName});
+        return -1;
+    }
+    target = fileName;
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(fileName, ec);
+        if (!ec) target = resolved.string();
+    }
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        reason = FormatMsg(msg::NotAFileName, {fileName});
+        return -1;
+    }
+    // Renaming over a file nobody may write would replace it silently.
+    if (exists && ((st.st_mode & 0222) == 0 || (::access(target.c_str(), W_OK) != 0 && errno == EACCES))) {
+        reason = FormatMsg(msg::FileReadOnly, {fileName});
+        return -1;
+    }
+    const std::filesystem::path targetPath(target);
+    RemoveLeftovers(targetPath);
+    const std::string dir = targetPath.has_parent_path() ? targetPath.parent_path().string() + "/" : "";
     static std::atomic<unsigned> counter{0};
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = fileName + ".~tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        tmp = dir + TempPrefix(targetPath) + std::to_string(getpid()) + "." + std::to_string(counter++);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -99,8 +165,7 @@ int CreateBeside(const std::string& fileName, std::string& tmp, std::string& rea
         reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(errno)});
         return -1;
     }
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777); // keep the old permissions
+    if (exists) ::fchmod(fd, st.st_mode & 07777); // keep the old permissions
     return fd;
 }
 
@@ -126,8 +191,10 @@ bool Abandon(int fd, const std::string& tmp, const std::string& fileName, int er
     return false;
 }
 
-// Puts a complete file begun with CreateBeside in place of `fileName`: on disk first, then renamed.
-bool PutInPlace(int fd, const std::string& tmp, const std::string& fileName, std::string& reason) {
+// Puts a complete file begun with CreateBeside in place of `target`: on disk first, then renamed, then
+// the directory synced so the rename survives a crash. Messages name `fileName`.
+bool PutInPlace(int fd, const std::string& tmp, const std::string& target, const std::string& fileName,
+                std::string& reason) {
     if (::fsync(fd) != 0) return Abandon(fd, tmp, fileName, errno, reason);
     if (::close(fd) != 0) {
         int err = errno;
@@ -135,12 +202,13 @@ bool PutInPlace(int fd, const std::string& tmp, const std::string& fileName, std
         reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
         return false;
     }
-    if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
         reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
         return false;
     }
+    SyncDirectoryOf(target);
     return true;
 }
 
@@ -148,11 +216,11 @@ bool PutInPlace(int fd, const std::string& tmp, const std::string& fileName, std
 // never leaves a half-written file where a good one was.
 bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size,
                          std::string& reason) {
-    std::string tmp;
-    int fd = CreateBeside(fileName, tmp, reason);
+    std::string target, tmp;
+    int fd = CreateBeside(fileName, target, tmp, reason);
     if (fd < 0) return false;
     if (int err = WriteAll(fd, bytes, size)) return Abandon(fd, tmp, fileName, err, reason);
-    return PutInPlace(fd, tmp, fileName, reason);
+    return PutInPlace(fd, tmp, target, fileName, reason);
 }
 
 } // namespace
@@ -363,7 +431,7 @@ bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, 
         throw;
     }
     records.swap(store.records_);
-    fd_ = CreateBeside(fileName, tmp_, reason);
+    fd_ = CreateBeside(fileName, target_, tmp_, reason);
     if (fd_ < 0) return false;
     store_ = &store;
     fileName_ = fileName;
@@ -413,7 +481,7 @@ bool TTallyImageWriter::Commit(std::string& reason) {
     }
     const int fd = fd_;
     fd_ = -1;
-    return PutInPlace(fd, tmp_, fileName_, reason);
+    return PutInPlace(fd, tmp_, target_, fileName_, reason);
 }
 
 } // namespace tally

@@ -29,10 +29,16 @@ std::string ReadWholeFile(const std::string& fileName) {
     return data;
 }
 
+// The writer's reason, naming the file once.
+static std::string WriteError(const std::string& fileName, const std::string& reason) {
+    if (reason.find(fileName) != std::string::npos) return reason;
+    return "Error writing " + fileName + ": " + reason;
+}
+
 void SaveStore(TTallyCursor& store, const std::string& fileName) {
     std::string reason;
     if (!store.SaveToFile(fileName, 0, false, std::string(), reason))
-        throw TToolError("Error writing " + fileName + ": " + reason);
+        throw TToolError(WriteError(fileName, reason));
 }
 
 std::string DescribeTable(const std::string& fileName) {
@@ -110,7 +116,7 @@ static size_t ImportCsv(TCsvReader& csv, const std::string& outFile, const TImpo
     }
     TTallyImageWriter writer;
     std::string reason;
-    if (!writer.Begin(store, outFile, reason)) throw TToolError("Error writing " + outFile + ": " + reason);
+    if (!writer.Begin(store, outFile, reason)) throw TToolError(WriteError(outFile, reason));
 
     constexpr size_t kBatch = 4096;
     size_t count = 0;
@@ -132,10 +138,10 @@ static size_t ImportCsv(TCsvReader& csv, const std::string& outFile, const TImpo
                                  cp1252::ToUtf8(defs[c].Name) + ": " + e.what());
             }
         }
-        if (!writer.Add(*rec, reason)) throw TToolError("Error writing " + outFile + ": " + reason);
+        if (!writer.Add(*rec, reason)) throw TToolError(WriteError(outFile, reason));
         ++count;
     }
-    if (!writer.Commit(reason)) throw TToolError("Error writing " + outFile + ": " + reason);
+    if (!writer.Commit(reason)) throw TToolError(WriteError(outFile, reason));
     return count;
 }
 

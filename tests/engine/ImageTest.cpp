@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tally;
@@ -610,6 +611,56 @@ TEST_F(ImageFile, DefinitionsTheReaderRefusesAreNeverWritten) {
     TTallyCursor back;
     ASSERT_TRUE(back.LoadFromBuffer(image.data(), image.size(), reason)) << reason;
     EXPECT_EQ(back.Fields()[0].Length, 999999999u);
+}
+
+// Writes replace files safely: through a link they replace its target, a file nobody may write is
+// refused, a name near the length limit still has room for its temporary, and what a killed write
+// left behind goes with the next write of the same table.
+TEST_F(ImageFile, SafeWritesTargetsPermissionsNamesAndLeftovers) {
+    TTallyCursor a;
+    MakeStore(a, {"x"});
+    std::string reason;
+    const fs::path real = dir_ / "real.dat", link = dir_ / "link.dat";
+    ASSERT_TRUE(a.SaveToFile(real.string(), 0, false, "", reason)) << reason;
+    fs::create_symlink(real.filename(), link);
+    TTallyCursor b;
+    MakeStore(b, {"y", "z"});
+    ASSERT_TRUE(b.SaveToFile(link.string(), 0, false, "", reason)) << reason;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), ReadAll(link));
+    EXPECT_NE(ReadAll(real).size(), 0u);
+
+    fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+    const std::vector<uint8_t> before = ReadAll(real);
+    EXPECT_FALSE(a.SaveToFile(real.string(), 0, false, "", reason));
+    EXPECT_EQ(reason, real.string() + " is read-only");
+    EXPECT_EQ(ReadAll(real), before);
+
+    EXPECT_FALSE(a.SaveToFile((dir_ / "sub/").string(), 0, false, "", reason));
+    EXPECT_NE(reason.find("names a directory"), std::string::npos) << reason;
+    const fs::path longName = dir_ / (std::string(250, 'n') + ".dat");
+    EXPECT_TRUE(a.SaveToFile(longName.string(), 0, false, "", reason)) << reason;
+
+    // A writer killed after it began leaves its temporary file; the next save of the table removes it.
+    const fs::path table = dir_ / "t.dat";
+    const pid_t child = fork();
+    if (child == 0) {
+        static TTallyImageWriter w; // never destroyed: the process ends as if killed
+        std::string why;
+        _exit(w.Begin(a, table.string(), why) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto entries = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_))
+            ++n;
+        return n;
+    };
+    const size_t withLeftover = entries();
+    ASSERT_TRUE(a.SaveToFile(table.string(), 0, false, "", reason)) << reason;
+    EXPECT_EQ(entries(), withLeftover); // the table came, the leftover went
 }
 
 TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
