@@ -14,6 +14,7 @@
 #include "shell/SkinEngine.h"
 #include "shell/WindowFrame.h"
 #include "ui/EngineText.h"
+#include "ui/ErrorHandler.h"
 #include "ui/GuardedConnect.h"
 
 #include <QApplication>
@@ -136,6 +137,8 @@ void TMainForm::BuildWindow() {
         status_->SetText(1, column);
     };
     notes_->SetMainWindow(this);
+    // Notes that cannot be written keep the program open, so the user can make room or copy them out.
+    AddCloseStep(TCloseOrder::Notes, QStringLiteral("notes"), [this] { return SaveNotesAtClose(); });
 }
 
 void TMainForm::BuildToolBar() {
@@ -368,6 +371,12 @@ void TMainForm::PageControlChange() {
         return;
     }
     status_->ShowTotal(recordTotals_[static_cast<size_t>(tag)]);
+}
+
+bool TMainForm::SaveNotesAtClose() {
+    if (notes_->SaveFile(NotesPath())) return true;
+    ReportError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(NotesPath())));
+    return false;
 }
 
 void TMainForm::NavigateClick(TToolButton button) {

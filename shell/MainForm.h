@@ -73,6 +73,8 @@ class TMainForm : public QMainWindow {
     QWidget* NotesPage() const { return notesPage_; }
     notes::TNotesEditor* NotesEditor() const { return notes_; }
     QString NotesPath() const { return places_.NotesFile(); }
+    // The close step of the notes: saves them, or says the file cannot be written and refuses.
+    bool SaveNotesAtClose();
     TStatusPanels& Status() { return *status_; }
     QToolBar* MainToolBar() const { return toolBar_; }
     QAction* ToolAction(TToolButton b) const { return tools_[static_cast<size_t>(b)]; }

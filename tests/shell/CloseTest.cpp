@@ -179,12 +179,12 @@ class CloseTest : public QObject {
         fail = false;
         w.End(TWay::ToolbarExit);
         QVERIFY(w.form->CloseDone());
-        // The window's own steps (version check, settings) first within their order; equal orders run
-        // in the order they were added.
-        QCOMPARE(
-            w.form->CloseSteps().Names(),
-            (QStringList{QStringLiteral("version check"), QStringLiteral("failing first"),
-                         QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("notes")}));
+        // The window's own steps (version check, settings, notes) first within their order; equal orders
+        // run in the order they were added.
+        QCOMPARE(w.form->CloseSteps().Names(),
+                 (QStringList{QStringLiteral("version check"), QStringLiteral("failing first"),
+                              QStringLiteral("settings"), QStringLiteral("settings"), QStringLiteral("notes"),
+                              QStringLiteral("notes")}));
         SetErrorHook(std::move(old));
     }
 

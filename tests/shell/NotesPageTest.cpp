@@ -1,9 +1,10 @@
-// The Notes page in the main window: the notes file loaded at start, the caret in the status bar only
-// while the page is active, and the main toolbar's copy buttons acting on the notes.
+// The Notes page in the main window: the notes file loaded at start and saved at close (or the close
+// refused), the caret in the status bar only while the page is active, the copy buttons on the notes.
 #include "notes/NotesEditor.h"
 #include "shell/MainForm.h"
 #include "shell/Tellary.h"
 #include "tests/browser/TableFixture.h"
+#include "ui/ErrorHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,6 +80,34 @@ class NotesPageTest : public QObject {
         QCOMPARE(form.Status().Text(3), QString());
         MoveCaret(edit, 2, 2);
         QCOMPARE(form.Status().Text(0), recordPanel);
+    }
+
+    // A notes file that cannot be written is reported and the window stays; once it can, closing saves.
+    void failedSaveAtCloseKeepsTheWindow() {
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        QStringList errors;
+        const TErrorHook old = SetErrorHook([&errors](const QString& m) { errors << m; });
+        {
+            TMainForm form(Options(cwd.Path()));
+            form.show();
+            QTest::keyClicks(form.NotesEditor()->Editor(), QStringLiteral("keep me"));
+            QVERIFY(cwd.Dir().mkdir(QStringLiteral("notes.dat"))); // a folder where the file goes
+            QVERIFY(!form.close());
+            QVERIFY(form.isVisible());
+            const QString path = QDir::toNativeSeparators(cwd.Dir().filePath(QStringLiteral("notes.dat")));
+            QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to %1").arg(path)});
+
+            QVERIFY(cwd.Dir().rmdir(QStringLiteral("notes.dat")));
+            QVERIFY(form.close());
+            QCOMPARE(errors.size(), 1);
+        }
+        SetErrorHook(old);
+        QFile saved(cwd.Dir().filePath(QStringLiteral("notes.dat")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const notes::TNotesData d = notes::ReadNotes(saved.readAll());
+        QCOMPARE(d.Paragraphs.size(), size_t(1));
+        QCOMPARE(d.Paragraphs[0].Runs[0].Text, QStringLiteral("keep me"));
     }
 
     void missingNotesFileGivesEmptyNotes() {
