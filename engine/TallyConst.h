@@ -17,8 +17,9 @@ inline constexpr const char* UnexpectedEnd = "Unexpected end of buffer";
 inline constexpr const char* RecordCountMismatch =
     "Number of records read (%d) does not match declared record count (%d)";
 // Image writer
+// The record-by-record writer (imports) writes plain images only; protected ones go through SaveToFile.
 inline constexpr const char* ProtectedSaveUnsupported =
-    "Password-protected table images cannot be written yet";
+    "Password-protected table images cannot be written record by record";
 inline constexpr const char* CannotWriteFile = "Cannot write file %s: %s";
 inline constexpr const char* FileReadOnly = "%s is read-only";
 inline constexpr const char* NotAFileName = "%s names a directory, not a file";
@@ -28,6 +29,23 @@ inline constexpr const char* FieldsNotWritable =
     "The field descriptions cannot be written as a table image: %s";
 inline constexpr const char* FieldNotWritable =
     "Field '%s' cannot be written as a table image: it would read back differently";
+
+// Editing
+inline constexpr const char* RecordNotFound = "Record is not found";
+inline constexpr const char* RecordDeleted = "Record has been deleted";
+inline constexpr const char* KeyViolation = "Key violation";
+inline constexpr const char* ErrorSavingRecord = "Error saving record: ";
+inline constexpr const char* ErrorSavingNewRecord = "Error saving new record: ";
+inline constexpr const char* ErrorDeletingRecord = "Error deleting record: ";
+inline constexpr const char* EmptyDataset = "Cannot perform this operation on an empty dataset";
+inline constexpr const char* NotBrowsing = "Dataset not in edit or insert mode";
+inline constexpr const char* CircularLink = "Circular data link";
+inline constexpr const char* MasterNotTally =
+    "Use only TTallyDataset descendants for master-detail relationship";
+// Passwords
+inline constexpr const char* PasswordInvalidTryAgain = "Password is invalid. Try again";
+inline constexpr const char* LoginCaption = "Login password";
+inline constexpr const char* LoginPrompt = "Enter password:";
 
 // Dataset
 inline constexpr const char* ErrorOpeningFile = "Error opening file %s";
@@ -48,9 +66,8 @@ inline constexpr const char* ReadOnlyInsert = "You have read only access, you ca
 inline constexpr const char* NotEditing = "Table is not in edit or insert mode";
 inline constexpr const char* FieldReadOnly = "Field '%s' is read only!";
 inline constexpr const char* CannotEditCalc = "Cannot edit CalcFields";
+inline constexpr const char* FieldNotBlob = "Field '%s' is not a BLOB field";
 inline constexpr const char* CannotOpenFile = "Cannot open file \"%s\". ";
-// Editing a writable table is not offered by this version of the engine.
-inline constexpr const char* EditingUnavailable = "Editing is not available in this version of the engine";
 
 // Filter language
 inline constexpr const char* UnmatchedQuote = "Unmatched quote";

@@ -42,6 +42,9 @@ inline TTallyFieldDef FieldDef(std::string name, char typeChar, uint32_t length 
     return d;
 }
 
+// Largest text a vftString value may hold in an image.
+inline constexpr uint32_t kMaxStoredText = 8191;
+
 class TTallyCursor {
   public:
     TTallyCursor();
@@ -121,17 +124,41 @@ class TTallyCursor {
     // Every record's Seq is below this.
     uint32_t SeqLimit() const { return nextSeq_; }
 
+    // --- Editing (every change of an entry goes through these)
+    // Copies a slot into `buffer` (RecordSize bytes); its heap values stay the store's, valid while the
+    // store lives, and are never written through.
+    void CopySlotOut(const uint8_t* slot, uint8_t* buffer) const;
+    // The auto-increment counter moved on by one: the value of a new record.
+    int32_t NextAutoInc() { return ++autoIncCounter_; }
+    // Stores an edited copy into the entry (heap values copied in) and recomputes StoredSize.
+    void StoreSlot(TTallyRecord& rec, const uint8_t* buffer);
+    // Keeps the entry's values as they were before its first change.
+    void TakeBackup(TTallyRecord& rec);
+    void DropBackup(TTallyRecord& rec);
+    // A new zero-filled entry at the end of the store, status rsInserted.
+    TTallyRecord* NewRecord();
+    // False with "Record has been deleted" or "Record is not found" for an entry that cannot change.
+    bool CheckEditable(const TTallyRecord& rec, std::string& reason) const;
+    // Marks the entry deleted; an inserted entry is purged and leaves the store at once.
+    bool DeleteRecord(TTallyRecord& rec, std::string& reason);
+    // Every entry back as it was: backups restored, inserted entries purged.
+    void RevertChanges();
+    // Every change final: deleted entries purged, backups dropped.
+    void CommitChanges();
+    uint32_t StoredSizeOf(const TTallyRecord& rec) const;
+
   private:
     friend class TTallyImageWriter;
     // Appends the image of one record; its stored size.
     size_t PutRecord(ImageWriter& w, const TTallyRecord& rec) const;
+    void Purge(TTallyRecord& rec);
+    void RemovePurged();
     // Descriptors from a description text; false with the reason on a malformed entry.
     bool ParseDescription(std::string_view text, int32_t fieldCount, std::string& reason);
     std::string BuildDescription() const;
     // The description to write, or false with the reason when the reader would refuse it or read back
     // other fields.
     bool WritableDescription(std::string& description, std::string& reason) const;
-    uint32_t StoredSizeOf(const TTallyRecord& rec) const;
     void FreeRecords();
 
     std::vector<TTallyField> fields_;

@@ -1,8 +1,10 @@
 // The table image reader. The image is parsed in place; every length read from it is checked against
 // what is left of the buffer before it is used, whatever the bytes say.
+#include "engine/TallyAlg.h"
 #include "engine/TallyConst.h"
 #include "engine/TallyCursor.h"
 #include "engine/TallyError.h"
+#include "engine/TallySession.h"
 
 #include <algorithm>
 #include <new>
@@ -141,7 +143,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     reason.clear();
 
     const uint8_t* p = data;
-    const uint8_t* const end = data + size;
+    const uint8_t* end = data + size;
     auto left = [&] { return size_t(end - p); };
     auto readInt32 = [&](int32_t& v) {
         if (left() < 4) return false;
@@ -166,12 +168,19 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         const uint8_t* zero = std::find(p, end, uint8_t(0));
         return finish(std::string(reinterpret_cast<const char*>(p), size_t(zero - p)), Severity::Fatal);
     }
-    if (marker == 'P') {
+    const bool isProtected = marker == 'P';
+    if (isProtected) {
         if (left() < KeyBlock.size()) return finish(msg::BufferCorruption, Severity::Fatal);
-        // No password lookup yet: no password can open a protected image.
-        return finish(msg::InvalidPassword, Severity::Fatal);
+        std::copy_n(p, KeyBlock.size(), KeyBlock.begin());
+        p += KeyBlock.size();
+        std::string fitting;
+        if (!TTallySession::Instance().FindPassword(password_, KeyBlock, fitting))
+            return finish(msg::InvalidPassword, Severity::Fatal);
+        password_ = std::move(fitting);
+        Protected = true;
+    } else if (marker != 'S') {
+        return finish(msg::BufferCorruption, Severity::Fatal);
     }
-    if (marker != 'S') return finish(msg::BufferCorruption, Severity::Fatal);
 
     int32_t recordCount = 0, fieldCount = 0, descLength = 0;
     if (!readInt32(recordCount) || !readInt32(fieldCount) || !readInt32(descLength))
@@ -188,6 +197,17 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         bool parsed = ParseDescription(Description, fieldCount, why);
         if (recordSize_ > kMaxRecordSize) return finish(msg::BufferCorruption, Severity::Fatal);
         if (!parsed) return finish(why, why == msg::DescriptionError ? Severity::Fatal : Severity::Partial);
+    }
+
+    // The record area of a protected image is one cipher stream keyed by the image key. It is deciphered
+    // into a copy, so the caller's buffer (which may be a read-only mapping) is never written.
+    std::vector<uint8_t> deciphered;
+    if (isProtected) {
+        deciphered.assign(p, end);
+        TSapphire cipher(std::string_view(reinterpret_cast<const char*>(KeyBlock.data()), kGuidTextLength));
+        cipher.Decrypt(deciphered.data(), deciphered.size());
+        p = deciphered.data();
+        end = p + deciphered.size();
     }
 
     // Table comment: "*", a 16-bit length, the text.

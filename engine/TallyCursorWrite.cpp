@@ -1,7 +1,9 @@
 // The table image writer and saving a store to a file.
+#include "engine/TallyAlg.h"
 #include "engine/TallyConst.h"
 #include "engine/TallyCursor.h"
 #include "engine/TallyError.h"
+#include "engine/TallySession.h"
 #include "engine/TallyValues.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +227,16 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size
     return PutInPlace(fd, tmp, target, fileName, reason);
 }
 
+bool ReadFileBytes(const std::string& fileName, std::vector<uint8_t>& bytes, std::string& reason) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (in) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.bad()) return true;
+    }
+    reason = ErrnoText(errno);
+    return false;
+}
+
 } // namespace
 
 bool TTallyCursor::WritableDescription(std::string& description, std::string& reason) const {
@@ -292,26 +306,37 @@ size_t TTallyCursor::PutRecord(ImageWriter& w, const TTallyRecord& r) const {
 }
 
 size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
-    // Protected images need the cipher, which the engine does not carry yet.
-    if (!password_.empty()) throw ETallyError(msg::ProtectedSaveUnsupported);
     std::string description, reason;
     if (!WritableDescription(description, reason)) throw ETallyError(reason);
     Description = std::move(description);
     const size_t start = stream.Position;
     if (stream.Bytes.size() < start) stream.Bytes.resize(start);
 
-    size_t estimate = 17 + Description.size() + (TableComment.empty() ? 0 : 3 + TableComment.size());
+    const bool protect = !password_.empty();
+    size_t estimate =
+        (protect ? 57 : 17) + Description.size() + (TableComment.empty() ? 0 : 3 + TableComment.size());
     for (const TTallyRecord* r : records_)
         if (Written(r)) estimate += StoredSizeOf(*r);
     if (stream.Bytes.size() < start + estimate) stream.Bytes.resize(start + estimate);
 
     ImageWriter w{stream.Bytes, start};
     w.Put<uint32_t>(0);
-    w.Put<uint8_t>('S');
+    w.Put<uint8_t>(protect ? 'P' : 'S');
+    std::string imageKey;
+    if (protect) {
+        // A fresh image key for every save; the block keeps it in plain, the image gets it enciphered.
+        imageKey = NewGuidText();
+        KeyBlock = TTallySession::PlainKeyBlock(imageKey);
+        const std::array<uint8_t, 40> stored = TTallySession::MakeKeyBlock(imageKey, password_);
+        w.Put(stored.data(), stored.size());
+        Protected = true;
+    }
+    const size_t countAt = w.pos;
     w.Put<int32_t>(0);
     w.Put<int32_t>(int32_t(fields_.size()));
     w.Put<int32_t>(int32_t(Description.size()));
     w.Put(Description.data(), Description.size());
+    const size_t cipherFrom = w.pos;
     if (!TableComment.empty()) {
         // The length is a signed 16-bit number, so a longer comment is cut.
         size_t n = std::min<size_t>(TableComment.size(), INT16_MAX);
@@ -341,8 +366,12 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
     }
 
     const size_t imageLength = w.pos - start;
-    w.PutAt<int32_t>(start + 5, written);
+    w.PutAt<int32_t>(countAt, written);
     w.PutAt<uint32_t>(start, uint32_t(imageLength));
+    if (protect) {
+        TSapphire cipher(imageKey);
+        cipher.Encrypt(w.b.data() + cipherFrom, w.pos - cipherFrom);
+    }
     stream.Position = w.pos;
     return imageLength;
 }
@@ -350,20 +379,19 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
 bool TTallyCursor::SaveToFile(const std::string& fileName, unsigned saveOptions, bool caseInsensitive,
                               const std::string& indexFieldNames, std::string& reason) {
     reason.clear();
-    if (!password_.empty()) {
-        reason = msg::ProtectedSaveUnsupported;
-        return false;
-    }
     if (saveOptions & savAutoBackup) {
+        // The backup is complete before the table file is touched, and is itself written whole or not
+        // at all, so some good copy of the table exists at every moment.
         std::error_code ec;
         if (std::filesystem::exists(fileName, ec)) {
-            std::string backup = BackupName(fileName);
-            std::filesystem::copy_file(fileName, backup, std::filesystem::copy_options::overwrite_existing,
-                                       ec);
-            if (ec) {
-                reason = FormatMsg(msg::CannotBackupFile, {backup, ec.message()});
+            const std::string backup = BackupName(fileName);
+            std::vector<uint8_t> old;
+            std::string why;
+            if (!ReadFileBytes(fileName, old, why)) {
+                reason = FormatMsg(msg::CannotBackupFile, {backup, why});
                 return false;
             }
+            if (!WriteFileAtomically(backup, old.data(), old.size(), reason)) return false;
         }
     }
     if ((saveOptions & savSortOnIndex) && !indexFieldNames.empty()) {

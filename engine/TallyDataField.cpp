@@ -90,8 +90,9 @@ const TTallyField& TTallyDataField::Desc() const {
 }
 
 const uint8_t* TTallyDataField::Slot() const {
-    // Without records (and outside filtering) there is no value to read.
-    if (ds_.view_.empty() && !(ds_.state_ == dsFilter && ds_.filterRecord_)) return nullptr;
+    // Without records (and outside filtering and inserting) there is no value to read.
+    if (ds_.view_.empty() && !(ds_.state_ == dsFilter && ds_.filterRecord_) && ds_.editBuf_.empty())
+        return nullptr;
     return ds_.ActiveSlot();
 }
 
@@ -240,15 +241,6 @@ TVariant TTallyDataField::AsVariant() const {
     default:
         return AsString();
     }
-}
-
-void TTallyDataField::SetAsString(std::string_view) {
-    if (ds_.state_ != dsEdit && ds_.state_ != dsInsert && ds_.state_ != dsSetKey && ds_.state_ != dsFilter &&
-        ds_.state_ != dsCalcFields && ds_.state_ != dsNewValue)
-        ds_.Raise(msg::NotEditing);
-    if (ReadOnly && ds_.state_ != dsSetKey && ds_.state_ != dsFilter)
-        ds_.Raise(Fmt(msg::FieldReadOnly, name_));
-    ds_.Raise(msg::EditingUnavailable);
 }
 
 } // namespace tally

@@ -67,7 +67,18 @@ class TTallyDataField {
     double AsFloat() const;
     bool AsBoolean() const;
     TVariant AsVariant() const;
-    void SetAsString(std::string_view text); // refused unless the dataset is being edited
+    // Writing: refused unless the dataset is being edited or inserted (or a key is being set).
+    void SetAsString(std::string_view text);
+    void SetAsInteger(int64_t v);
+    void SetAsFloat(double v);
+    void SetAsBoolean(bool v);
+    void Clear(); // the zero or empty value
+    // Stores a text into `value` (this field's place in a slot) without the state and read-only checks:
+    // for the dataset's own assignments, such as default values.
+    void AssignText(uint8_t* value, std::string_view text);
+    // A new record's value: this text, else the descriptor's DefaultValue ("TODAY", "NOW", "UNICOD"
+    // or a text assigned as the field's text).
+    std::string DefaultExpression;
 
     // Null rule and text of this field in any slot (the grid reads rows without moving).
     bool IsNullIn(const uint8_t* slot) const;
@@ -75,7 +86,9 @@ class TTallyDataField {
     const TTallyField& Desc() const;
 
   private:
+    friend class TTallyBlobStream;
     const uint8_t* Slot() const;
+    uint8_t* WritableValue(); // the value in the record being edited, after the state checks
     TTallyDataset& ds_;
     int index_;
     std::string name_;

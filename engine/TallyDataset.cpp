@@ -63,6 +63,8 @@ TTallyDataset::~TTallyDataset() {
     for (auto* s : sources_)
         s->ds_ = nullptr;
     sources_.clear();
+    masterLink_.reset();
+    if (database_) database_->Detach(this);
     ReleaseKeys();
 }
 
@@ -98,16 +100,10 @@ void TTallyDataset::Open() {
         LoadTable();
         loaded = true;
         CreateFields();
-        keys_.clear();
-        keys_.resize(4);
-        for (int i = 0; i < 4; ++i) {
-            keys_[i].Number = i;
-            keys_[i].Record.assign(store_->RecordSize(), 0);
-        }
         state_ = dsBrowse; // key preparation and the first rebuild run on an open dataset
-        PrepareKey(0, nullptr);
-        PrepareKey(2, nullptr);
-        PrepareKey(3, nullptr);
+        CreateKeySlots();
+        ApplyMasterRange(false);
+        StoreChanged();
         view_.clear();
         if (!store_->Records().empty()) RebuildView(false);
     } catch (...) {
@@ -126,6 +122,7 @@ void TTallyDataset::Open() {
     bof_ = true;
     eof_ = view_.empty();
     viewIndexValid_ = false;
+    if (database_) database_->SetOpen(this, true);
     Notify(TDataEvent::Opened);
 }
 
@@ -139,7 +136,11 @@ void TTallyDataset::ForceClose() {
 void TTallyDataset::CloseInternal(bool force) {
     if (!Active()) return;
     if (clones_ > 0 && !force) Raise(msg::ClonesOpen);
+    // A pending edit or insert goes with the dataset; the reloaded store will not have it either.
+    if ((state_ == dsEdit || state_ == dsInsert) && store_) FinishEditing();
     DoClose();
+    if (database_) database_->SetOpen(this, false);
+    SetChangeCount(0);
     builtFrom_.reset();
     sortOrders_.clear();
     ReleaseKeys();
@@ -232,6 +233,7 @@ void TTallyDataset::ArriveAt(int pos, bool bof, bool eof, bool centre, TDataEven
 }
 
 void TTallyDataset::MoveTo(int pos, bool bof, bool eof, bool centre) {
+    CheckBrowseMode();
     if (BeforeScroll) BeforeScroll(*this);
     ArriveAt(pos, bof, eof, centre);
 }
@@ -333,6 +335,7 @@ int TTallyDataset::CompareBookmarks(TBookmark a, TBookmark b) {
 
 const uint8_t* TTallyDataset::ActiveSlot() const {
     if (!Active() || !store_) return nullptr;
+    if ((state_ == dsEdit || state_ == dsInsert) && !editBuf_.empty()) return editBuf_.data();
     if (state_ == dsFilter && filterRecord_) return filterRecord_->Data;
     if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return nullptr;
     return view_[static_cast<size_t>(pos_)]->Data;
@@ -354,39 +357,17 @@ void TTallyDataset::CheckBeforeInsert() const {
     if (readOnly_) Raise(msg::ReadOnlyInsert);
 }
 
-void TTallyDataset::Edit() {
-    CheckActive();
-    if (readOnly_) Raise(msg::ReadOnlyDataset);
-    CheckBeforeEdit();
-    Raise(msg::EditingUnavailable);
-}
-void TTallyDataset::Insert() {
-    CheckActive();
-    if (readOnly_) Raise(msg::ReadOnlyDataset);
-    CheckBeforeInsert();
-    Raise(msg::EditingUnavailable);
-}
-void TTallyDataset::Append() {
-    Insert();
-}
-void TTallyDataset::Delete() {
-    CheckActive();
-    if (readOnly_) Raise(msg::ReadOnlyDelete);
-    Raise(msg::EditingUnavailable);
-}
-void TTallyDataset::Post() {
-    CheckActive();
-}
-void TTallyDataset::Cancel() {
-    CheckActive();
-}
-
 // ---------------------------------------------------------------- table
 
 TTallyTable::TTallyTable(std::string name) : TTallyDataset(std::move(name)) {}
 
 // Clones keep a shared store alive through their own reference, so closing here is always safe.
 TTallyTable::~TTallyTable() {
+    // Open clones keep the shared store but lose their source, so none of them reaches back here.
+    for (TTallyTable* clone : std::vector<TTallyTable*>(openClones_)) {
+        clone->ForceClose();
+        clone->cloneSource_ = nullptr;
+    }
     ForceClose();
 }
 
@@ -405,6 +386,15 @@ void TTallyTable::SetLoadMode(TLoadMode m) {
 const std::string& TTallyTable::Password() const {
     if (Active() && Store()) return Store()->Password();
     return password_;
+}
+
+void TTallyTable::SetPassword(const std::string& p) {
+    TTallySession& session = TTallySession::Instance();
+    session.RemovePassword(password_);
+    password_ = p;
+    session.AddPassword(p);
+    // An open table writes its next image with the new password.
+    if (Active() && Store() && loadMode_ != lmClone) Store()->SetPassword(p);
 }
 
 void TTallyTable::SetCloneSource(TTallyTable* src) {
@@ -438,6 +428,7 @@ void TTallyTable::LoadTable() {
         if (!cloneSource_ || !cloneSource_->Active()) Raise(msg::CloneNotActive);
         ShareStore(*cloneSource_);
         cloneSource_->clones_++;
+        cloneSource_->openClones_.push_back(this);
         break;
     }
     case lmStream:
@@ -448,7 +439,11 @@ void TTallyTable::LoadTable() {
 }
 
 void TTallyTable::DoClose() {
-    if (loadMode_ == lmClone && cloneSource_) cloneSource_->clones_--;
+    if (loadMode_ == lmClone && cloneSource_) {
+        cloneSource_->clones_--;
+        auto& list = cloneSource_->openClones_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
 }
 
 } // namespace tally

@@ -62,7 +62,7 @@ void TTallyDataset::PrepareKey(int slotNo, const std::string* names) {
     if (slotNo == 0)
         list = &indexFieldNames_;
     else if (slotNo >= 2)
-        list = &rangeFieldNames_;
+        list = &RangeNamesInUse();
 
     auto finish = [&] { slot.CountInUse = static_cast<int>(slot.DataFields.size()); };
     if (!store_ || store_->Fields().empty() || !list) return finish();

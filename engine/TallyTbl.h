@@ -2,8 +2,10 @@
 #pragma once
 #include "engine/TallyCursor.h"
 #include "engine/TallyDataField.h"
+#include "engine/TallyDatabase.h"
 #include "engine/TallyError.h"
 #include "engine/TallyLex.h"
+#include "engine/TallySession.h"
 #include "engine/TallyTypes.h"
 
 #include <functional>
@@ -22,6 +24,7 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFie
 enum TLoadMode { lmClear, lmFile, lmClone, lmStream };
 enum TTallySortOption : unsigned { vsoCaseInsensitive = 1, vsoDescendSort = 2, vsoInsertInOrder = 4 };
 enum TLocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
 // What a data source is told.
 enum class TDataEvent {
@@ -56,6 +59,32 @@ class TTallyDataSource {
 
 using TBookmark = const TTallyRecord*;
 
+// A stream over one BLOB-kind value of the current record. Read modes start with a copy of the stored
+// bytes, write mode empty; when a stream that was written to goes, its bytes become the field's value.
+class TTallyBlobStream {
+  public:
+    TTallyBlobStream(TTallyDataField& field, TBlobStreamMode mode);
+    ~TTallyBlobStream();
+    TTallyBlobStream(const TTallyBlobStream&) = delete;
+    TTallyBlobStream& operator=(const TTallyBlobStream&) = delete;
+
+    size_t Read(void* buffer, size_t count);
+    size_t Write(const void* buffer, size_t count);
+    void Seek(size_t position) { position_ = position; }
+    size_t Position() const { return position_; }
+    size_t Size() const { return bytes_.size(); }
+    void Truncate(); // drops everything from the position on
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    std::string AsString() const { return std::string(bytes_.begin(), bytes_.end()); }
+
+  private:
+    TTallyDataField& field_;
+    TBlobStreamMode mode_;
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+    bool written_ = false;
+};
+
 // A key slot: a key record and its key fields.
 struct TKeySlot {
     std::vector<uint8_t> Record;               // RecordSize bytes, values at the fields' offsets
@@ -85,7 +114,14 @@ class TTallyDataset {
     TDataSetState State() const { return state_; }
 
     bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool v) { readOnly_ = v; }
+    void SetReadOnly(bool v) {
+        CheckBrowseMode();
+        readOnly_ = v;
+    }
+    // Posts a pending edit or insert, so that a move or a rebuilt view never leaves one behind.
+    void CheckBrowseMode() {
+        if (state_ == dsEdit || state_ == dsInsert) Post();
+    }
     bool PartialOpen() const { return partialOpen_; }
     void SetPartialOpen(bool v) { partialOpen_ = v; }
     std::string Version() const;
@@ -132,7 +168,7 @@ class TTallyDataset {
     std::string DisplayTextAt(int viewIndex, int fieldIndex) const;
     int ViewPosition() const { return pos_; }
 
-    // --- Editing (the program's tables are read-only: these are the refusals)
+    // --- Editing
     void Edit();
     void Insert();
     void Append();
@@ -142,6 +178,43 @@ class TTallyDataset {
     // The engine's own checks for callers that bypass Edit/Insert.
     void CheckBeforeEdit() const;
     void CheckBeforeInsert() const;
+    // Edits, inserts and deletes not yet saved, committed or cancelled.
+    int ChangeCount() const { return changeCount_; }
+    // Posts a pending edit or insert, then writes the table (SaveTable).
+    virtual void SaveChanges();
+    // Takes back every change: a pending edit, then every entry as it was; inserted entries go.
+    virtual void CancelChanges();
+    // Makes every change final: deleted entries go, backups are dropped.
+    virtual void CommitChanges();
+    // Saves pending changes, reads the table again and keeps the current record by its unique values.
+    void Refresh();
+    const std::string& UniqueFieldNames() const { return uniqueFieldNames_; }
+    void SetUniqueFieldNames(const std::string& names) { uniqueFieldNames_ = names; }
+    unsigned SaveOptions() const { return saveOptions_; }
+    void SetSaveOptions(unsigned options) { saveOptions_ = options; }
+    std::unique_ptr<TTallyBlobStream> CreateBlobStream(TTallyDataField& field, TBlobStreamMode mode);
+    std::string Notes;
+
+    std::function<void(TTallyDataset&)> OnNewRecord;
+    std::function<void(TTallyDataset&)> BeforePost;
+    std::function<void(TTallyDataset&)> AfterPost;
+    std::function<void(TTallyDataset&)> AfterCancel;
+    std::function<void(TTallyDataset&)> AfterDelete;
+    // Told when the change count leaves 0 (true) or returns to it (false).
+    std::function<void(TTallyDataset&, bool needToSave)> OnNeedToSaveChange;
+
+    // --- Database
+    TTallyDatabase* Database() const { return database_; }
+    virtual void SetDatabase(TTallyDatabase* db); // closes the dataset when the database changes
+    // Called by a database that is going away: forgets it without closing (it closed what it could).
+    void DatabaseGone() { database_ = nullptr; }
+
+    // --- Master-detail: the view holds the records whose range fields (RangeFieldNames, or the
+    // MasterFields names when none are set) equal the master's current values of MasterFields.
+    TTallyDataSource* MasterSource() const { return masterSource_; }
+    void SetMasterSource(TTallyDataSource* source);
+    const std::string& MasterFields() const { return masterFields_; }
+    void SetMasterFields(const std::string& names);
 
     // --- Record search
     bool FindByFields(const std::string& names, const std::string& values, bool restart);
@@ -214,6 +287,13 @@ class TTallyDataset {
     virtual std::string StorePassword() const { return {}; }
     // Called when the dataset closes (a clone leaves its source).
     virtual void DoClose() {}
+    // Writes the table back when it has changes.
+    virtual void SaveTable() = 0;
+    // Whether posting checks UniqueFieldNames for duplicates.
+    virtual bool ChecksKeyViolation() const { return false; }
+    // Re-reads the store for Refresh; clones keep the shared store.
+    virtual void ReloadTable() { LoadTable(); }
+    void SetChangeCount(int n);
     // Closes without the clone check (destruction).
     void ForceClose();
     int clones_ = 0;
@@ -244,6 +324,21 @@ class TTallyDataset {
     int LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options);
     bool KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options);
     void NotifyViewRebuilt(const TTallyRecord* remembered, bool keepPosition);
+    // Editing helpers (TallyEdit.cpp).
+    void StartEditing(TDataSetState state);
+    void FinishEditing();
+    void ApplyDefaults();
+    bool KeyViolated(const uint8_t* slot, const TTallyRecord* self) const;
+    void StoreChanged(); // the store's entries changed: cached views are stale
+    std::string UniqueValuesText();
+    void CreateKeySlots();
+    // Master-detail (TallyEdit.cpp).
+    bool MasterLinkActive() const;
+    void ApplyMasterRange(bool rebuild);
+    void MasterChanged(const TDataChange& change);
+    const std::string& RangeNamesInUse() const {
+        return rangeFieldNames_.empty() && MasterLinkActive() ? masterFields_ : rangeFieldNames_;
+    }
 
     // A temporary state (key editing, filtering), left again on every way out with no record examined.
     class TStateScope {
@@ -279,6 +374,7 @@ class TTallyDataset {
         int StartCount = 0, EndCount = 0;
         unsigned SortOptions = 0;
         std::vector<uint8_t> CompareByLength;
+        bool MasterEmpty = false;
         bool operator==(const TViewInputs&) const = default;
     };
     TViewInputs CurrentViewInputs(bool useFilter) const;
@@ -330,6 +426,22 @@ class TTallyDataset {
     std::vector<TTallyDataSource*> sources_;
     int disableCount_ = 0;
     bool pendingNotify_ = false;
+
+    // Editing: the record being edited or inserted, whose heap values the buffer owns.
+    std::vector<uint8_t> editBuf_;
+    TTallyArena editArena_; // heap values set while editing; Post copies them into the store
+    TTallyRecord* editRec_ = nullptr;
+    int changeCount_ = 0;
+    std::string uniqueFieldNames_;
+    unsigned saveOptions_ = 0;
+    TTallyDatabase* database_ = nullptr;
+
+    // Master-detail: the user's data source, and our own link that hears the master's moves.
+    TTallyDataSource* masterSource_ = nullptr;
+    std::unique_ptr<TTallyDataSource> masterLink_;
+    std::string masterFields_;
+    bool masterEmpty_ = false;
+    bool masterRange_ = false;
 };
 
 class TTallyTable : public TTallyDataset {
@@ -342,14 +454,26 @@ class TTallyTable : public TTallyDataset {
     TLoadMode LoadMode() const { return loadMode_; }
     void SetLoadMode(TLoadMode m);
     const std::string& Password() const;
-    void SetPassword(const std::string& p) { password_ = p; }
+    // Swaps the old password for the new one in the session's password list as well.
+    void SetPassword(const std::string& p);
     std::vector<TTallyFieldDef>& FieldDefs() { return fieldDefs_; }
     void SetLoadStream(TTallyStream* s) { loadStream_ = s; } // for lmStream; not owned
     void SetCloneSource(TTallyTable* src);
-    std::string FullTableName() const { return tableName_; }
+    TTallyTable* CloneSource() const { return cloneSource_; }
+    // TableName, or the database's path followed by TableName when a database is attached and the
+    // name has no directory part.
+    std::string FullTableName() const;
+    bool CheckKeyViolation() const { return checkKeyViolation_; }
+    void SetCheckKeyViolation(bool v) { checkKeyViolation_ = v; }
+    void SetDatabase(TTallyDatabase* db) override;
+    void CancelChanges() override;
+    void CommitChanges() override;
 
   protected:
     void LoadTable() override;
+    void SaveTable() override;
+    void ReloadTable() override;
+    bool ChecksKeyViolation() const override { return checkKeyViolation_; }
     std::string StorePassword() const override { return password_; }
     void DoClose() override;
 
@@ -360,6 +484,9 @@ class TTallyTable : public TTallyDataset {
     std::vector<TTallyFieldDef> fieldDefs_;
     TTallyStream* loadStream_ = nullptr;
     TTallyTable* cloneSource_ = nullptr;
+    std::vector<TTallyTable*> openClones_; // clones using this table's store
+    bool checkKeyViolation_ = false;
+    void LeaveChangedList();
 };
 
 } // namespace tally

@@ -403,6 +403,7 @@ TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) cons
     }
     if (!keys_.empty()) in.IndexFields = keys_[0].KeyFields;
     in.SortOptions = sortOptions_;
+    in.MasterEmpty = masterEmpty_ && MasterLinkActive();
     for (const TTallyField& f : store_->Fields())
         in.CompareByLength.push_back(f.CompareByLength);
     return in;
@@ -410,6 +411,7 @@ TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) cons
 
 void TTallyDataset::RebuildView(bool keepPosition) {
     if (!store_) return;
+    CheckBrowseMode();
     const bool useFilter = filtered_ && !filterText_.empty();
     const bool open = Active() && !opening_;
     const bool useHandler = filtered_ && static_cast<bool>(OnFilterRecord);
@@ -480,6 +482,7 @@ void TTallyDataset::RebuildView(bool keepPosition) {
     view_.reserve(store_->Records().size());
     viewIndexValid_ = false;
     const bool useRange = rangeActive_ && keys_.size() == 4;
+    const bool noMaster = masterEmpty_ && MasterLinkActive(); // a detail without a master record is empty
     try {
         TStateScope filtering(*this, dsFilter);
         std::optional<FilterPlan> plan;
@@ -492,6 +495,7 @@ void TTallyDataset::RebuildView(bool keepPosition) {
             // those whose entries should have arrived by now, while testing this one.
             if (i + 8 < count) __builtin_prefetch(records[i + 8]);
             if (rec->Status == rsDeleted || rec->Status == rsPurged) continue;
+            if (noMaster) break;
             if (useRange && !PassesRange(*rec)) continue;
             if (plan && !plan->Passes(*rec)) continue;
             if (useHandler && !AcceptedByHandler(rec)) continue;

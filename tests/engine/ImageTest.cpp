@@ -671,15 +671,8 @@ TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
     ASSERT_TRUE(a.SaveToFile(file, 0, false, "", reason));
     std::vector<uint8_t> good = ReadAll(file);
 
-    TTallyCursor p;
-    MakeStore(p, {"y"});
-    p.SetPassword("secret");
-    EXPECT_FALSE(p.SaveToFile(file, 0, false, "", reason));
-    EXPECT_EQ(reason, msg::ProtectedSaveUnsupported);
-    TTallyStream s;
-    EXPECT_EQ(ErrorOf([&] { p.SaveToStream(s); }), msg::ProtectedSaveUnsupported);
-    EXPECT_TRUE(s.Bytes.empty());
     // A description the reader would refuse is never written.
+    TTallyStream s;
     TTallyCursor wide;
     std::vector<TTallyFieldDef> defs;
     for (int i = 0; i < 1000; ++i)
