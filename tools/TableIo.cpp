@@ -41,9 +41,29 @@ void SaveStore(TTallyCursor& store, const std::string& fileName) {
         throw TToolError(WriteError(fileName, reason));
 }
 
-std::string DescribeTable(const std::string& fileName) {
+namespace {
+// Loads a table image straight into a store; throws the engine's text when it cannot.
+void LoadImage(const std::string& fileName, const std::string& password, TTallyCursor& store) {
+    std::string image = ReadWholeFile(fileName);
+    store.SetPassword(password);
+    std::string reason;
+    if (!store.LoadFromBuffer(reinterpret_cast<const uint8_t*>(image.data()), image.size(), reason))
+        throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
+}
+} // namespace
+
+void SetTablePassword(const std::string& fileName, const std::string& currentPassword,
+                      const std::string& newPassword) {
+    TTallyCursor store;
+    LoadImage(fileName, currentPassword, store);
+    store.SetPassword(newPassword);
+    SaveStore(store, fileName);
+}
+
+std::string DescribeTable(const std::string& fileName, const std::string& password) {
     std::string image = ReadWholeFile(fileName);
     TTallyCursor store;
+    store.SetPassword(password);
     std::string reason;
     if (!store.LoadFromBuffer(reinterpret_cast<const uint8_t*>(image.data()), image.size(), reason))
         throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
@@ -51,6 +71,7 @@ std::string DescribeTable(const std::string& fileName) {
     std::ostringstream os;
     os << "File:        " << fileName << '\n';
     os << "Marker:      " << (image.size() > 4 ? std::string(1, image[4]) : std::string("?")) << '\n';
+    os << "Protected:   " << (store.Protected ? "yes" : "no") << '\n';
     os << "Records:     " << store.Records().size() << '\n';
     os << "Fields:      " << store.Fields().size() << '\n';
     os << "Comment:" << (store.TableComment.empty() ? "" : "     ") << cp1252::ToUtf8(store.TableComment)
@@ -230,6 +251,7 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     table.SetTableName(fileName);
     table.SetLoadMode(lmFile);
     table.SetReadOnly(true);
+    if (!options.Password.empty()) table.SetPassword(options.Password);
     table.Open();
     ApplyExportOptions(table, options);
 

@@ -19,8 +19,15 @@ std::string ReadWholeFile(const std::string& fileName);
 // complete). Throws TToolError with the writer's reason.
 void SaveStore(tally::TTallyCursor& store, const std::string& fileName);
 
-// Marker, counts, comment and every field of a table image, as lines of text (UTF-8).
-std::string DescribeTable(const std::string& fileName);
+// Marker, protection, counts, comment and every field of a table image, as lines of text (UTF-8). A
+// protected image opens with `password` or through the session's password lookup.
+std::string DescribeTable(const std::string& fileName, const std::string& password = {});
+
+// Writes the table file again, protected by `newPassword` or, when it is empty, unprotected, through the
+// same safe save as every table write (the old file stays whole until the new one is complete). The
+// file opens with `currentPassword` or through the session's password lookup.
+void SetTablePassword(const std::string& fileName, const std::string& currentPassword,
+                      const std::string& newPassword);
 
 struct TImportOptions {
     std::string Comment; // UTF-8; stored as the table comment when not empty
@@ -46,6 +53,7 @@ struct TExportOptions {
     bool Find = false; // export only the records an exact find reaches
     std::string FindFields;
     std::string FindValues; // TAB-separated
+    std::string Password;   // for a protected table
 };
 
 // Applies the options to an open table (the one place where queries meet the export).

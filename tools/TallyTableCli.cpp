@@ -2,10 +2,14 @@
 #include "tools/TallyTableCli.h"
 
 #include "engine/TallyError.h"
+#include "engine/TallySession.h"
 #include "tools/Importers.h"
+#include "tools/Passwords.h"
 #include "tools/TableIo.h"
 
 #include <exception>
+#include <iostream>
+#include <memory>
 
 namespace tabletool {
 
@@ -72,11 +76,50 @@ std::string OptionOr(const TArgs& a, const std::string& name) {
     return v ? *v : std::string();
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The options every command that reads a table takes for its password.
+const std::vector<TOptionDef> kPasswordOptions = {{"--password-file"}, {"--password-stdin", 0}};
+
+std::vector<TOptionDef> With(std::vector<TOptionDef> options, const std::vector<TOptionDef>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+TPasswordOptions PasswordOptions(const TArgs& a, const std::string& cmd) {
+    TPasswordOptions p;
+    p.File = OptionOr(a, "--password-file");
+    p.Stdin = a.Option("--password-stdin") != nullptr;
+    if (!p.File.empty() && p.Stdin)
+        throw TUsageError{cmd + ": --password-file and --password-stdin exclude each other"};
+    return p;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
+        bool askTerminal) {
     const std::string& cmd = args[0];
+    // A protected table that no given password opens is asked for at the terminal, if there is one.
+    std::unique_ptr<TTerminalPasswordPrompt> prompt;
+    if (askTerminal) prompt = std::make_unique<TTerminalPasswordPrompt>();
     if (cmd == "info") {
-        TArgs a = SplitArgs(args, 1, {});
-        out << DescribeTable(a.Positional[0]);
+        TArgs a = SplitArgs(args, 1, kPasswordOptions);
+        out << DescribeTable(a.Positional[0], PasswordFromOptions(PasswordOptions(a, cmd), in).value_or(""));
+    } else if (cmd == "protect") {
+        TArgs a = SplitArgs(args, 1, kPasswordOptions);
+        std::optional<std::string> password = PasswordFromOptions(PasswordOptions(a, cmd), in);
+        if (!password) {
+            std::string again;
+            password.emplace();
+            if (!askTerminal || !AskAtTerminal("New password: ", *password))
+                throw TUsageError{cmd + ": give the new password with --password-file or --password-stdin"};
+            if (!AskAtTerminal("New password again: ", again) || again != *password)
+                throw TToolError("The passwords do not match");
+        }
+        if (password->empty()) throw TUsageError{cmd + ": the new password is empty"};
+        SetTablePassword(a.Positional[0], {}, *password);
+        err << a.Positional[0] << ": protected\n";
+    } else if (cmd == "unprotect") {
+        TArgs a = SplitArgs(args, 1, kPasswordOptions);
+        SetTablePassword(a.Positional[0], PasswordFromOptions(PasswordOptions(a, cmd), in).value_or(""), {});
+        err << a.Positional[0] << ": unprotected\n";
     } else if (cmd == "import") {
         TArgs a = SplitArgs(args, 2, {{"--comment"}});
         TImportOptions options;
@@ -85,13 +128,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << n << " records written to " << a.Positional[1] << '\n';
     } else if (cmd == "export") {
         TArgs a = SplitArgs(args, 1,
-                            {{"--filter"},
-                             {"--sort"},
-                             {"--descending", 0},
-                             {"--ignore-case", 0},
-                             {"--find", 2},
-                             {"--range", 3}});
+                            With({{"--filter"},
+                                  {"--sort"},
+                                  {"--descending", 0},
+                                  {"--ignore-case", 0},
+                                  {"--find", 2},
+                                  {"--range", 3}},
+                                 kPasswordOptions));
         TExportOptions options;
+        options.Password = PasswordFromOptions(PasswordOptions(a, cmd), in).value_or("");
         options.Filter = OptionOr(a, "--filter");
         options.Sort = OptionOr(a, "--sort");
         options.Descending = a.Option("--descending") != nullptr;
@@ -128,11 +173,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 const char* UsageText() {
     return R"(Usage:
-  tally-table info FILE
-      Describe a table file: marker, record and field counts, comment, fields.
+  tally-table info FILE [--password-file F | --password-stdin]
+      Describe a table file: marker, whether it is protected, record and field counts, comment,
+      fields.
+  tally-table protect FILE [--password-file F | --password-stdin]
+      Write the table file again, protected by a password (the new one).
+  tally-table unprotect FILE [--password-file F | --password-stdin]
+      Write a protected table file again without its password (the current one).
   tally-table import CSV OUT [--comment TEXT]
       Build the table file OUT from a CSV file.
-  tally-table export FILE [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
+  tally-table export FILE [--password-file F | --password-stdin] [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
                           [--range FIELDS START END] [--find FIELDS VALUES]
       Write a table file as CSV to standard output, rows in view order:
         --filter EXPR   only the records that pass a filter expression,
@@ -150,6 +200,10 @@ const char* UsageText() {
       Build the routing table from the Fedwire participant directory.
   tally-table --help
 
+Passwords: a password is never taken from the command line, where every user of the machine can see
+it. It is the first line of a file (--password-file FILE) or of standard input (--password-stdin);
+without either, a protected table's password is asked at the terminal without echo.
+
 CSV (RFC 4180, UTF-8): the header names each field "Name:Type". Types:
   0-9, A-Z  short string of length 0-35 (A = 10 ... Z = 35)
   s<n>      string of length n, 36 or more ("s" alone = 100)
@@ -166,13 +220,22 @@ An empty cell is the zero or empty value.
 }
 
 int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunTallyTable(args, out, err, std::cin, true);
+}
+
+int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                  std::istream& in, bool askTerminal) {
+    // The passwords a command used do not outlive it (in-process runs share the session).
+    struct TForgetPasswords {
+        ~TForgetPasswords() { tally::TTallySession::Instance().ClearPasswords(); }
+    } forget;
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         out << UsageText();
         return 0;
     }
     try {
         if (args.empty()) throw TUsageError{"no command given"};
-        return Run(args, out, err);
+        return Run(args, out, err, in, askTerminal);
     } catch (const TUsageError& e) {
         err << "tally-table: " << e.Text << "\n\n" << UsageText();
         return 2;

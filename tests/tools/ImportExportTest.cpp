@@ -238,6 +238,7 @@ TEST(ImportExport, InfoListsTheTableAndEveryField) {
     EXPECT_EQ(r.Out, "File:        " + dir.File("t.dat") +
                          "\n"
                          "Marker:      S\n"
+                         "Protected:   no\n"
                          "Records:     2\n"
                          "Fields:      3\n"
                          "Comment:     Banks\n"

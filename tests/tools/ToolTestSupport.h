@@ -52,9 +52,11 @@ struct TRunResult {
     std::string Err;
 };
 
-inline TRunResult RunTool(const std::vector<std::string>& args) {
+// Runs the tool in-process with `input` as its standard input; nobody is asked at a terminal.
+inline TRunResult RunTool(const std::vector<std::string>& args, const std::string& input = {}) {
     std::ostringstream out, err;
-    int code = RunTallyTable(args, out, err);
+    std::istringstream in(input);
+    int code = RunTallyTable(args, out, err, in, false);
     return {code, out.str(), err.str()};
 }
 

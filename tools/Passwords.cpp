@@ -1,0 +1,84 @@
+// Password sources of the table tool: files, standard input and the terminal without echo.
+#include "tools/Passwords.h"
+
+#include "engine/TallyConst.h"
+#include "engine/TallySession.h"
+#include "tools/CellValues.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tabletool {
+
+std::string FirstLine(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::optional<std::string> PasswordFromOptions(const TPasswordOptions& options, std::istream& in) {
+    if (!options.File.empty()) {
+        std::ifstream file(options.File, std::ios::binary);
+        if (!file) throw TToolError("Cannot read password file " + options.File);
+        if (file.peek() == std::char_traits<char>::eof())
+            throw TToolError("Password file " + options.File + " is empty");
+        return FirstLine(file);
+    }
+    if (options.Stdin) {
+        if (in.peek() == std::char_traits<char>::eof()) throw TToolError("No password on standard input");
+        return FirstLine(in);
+    }
+    return std::nullopt;
+}
+
+bool AskAtTerminal(const std::string& prompt, std::string& answer) {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    termios saved{};
+    const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    (void)!::write(fd, prompt.data(), prompt.size());
+    answer.clear();
+    char c = 0;
+    bool got = false;
+    while (::read(fd, &c, 1) == 1) {
+        got = true;
+        if (c == '\n') break;
+        if (c != '\r') answer += c;
+    }
+    if (isTerminal) ::tcsetattr(fd, TCSAFLUSH, &saved);
+    (void)!::write(fd, "\n", 1);
+    ::close(fd);
+    return isTerminal && got;
+}
+
+TTerminalPasswordPrompt::TTerminalPasswordPrompt() {
+    tally::TTallySession& session = tally::TTallySession::Instance();
+    oldRequest_ = std::move(session.OnPasswordRequest);
+    oldWrong_ = std::move(session.OnWrongPassword);
+    session.OnPasswordRequest = [](std::string& password) { return AskAtTerminal("Password: ", password); };
+    session.OnWrongPassword = [](const std::string&, bool retry) {
+        if (!retry) return;
+        const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return;
+        const std::string line = std::string(tally::msg::PasswordInvalidTryAgain) + "\n";
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+    };
+}
+
+TTerminalPasswordPrompt::~TTerminalPasswordPrompt() {
+    tally::TTallySession& session = tally::TTallySession::Instance();
+    session.OnPasswordRequest = std::move(oldRequest_);
+    session.OnWrongPassword = std::move(oldWrong_);
+}
+
+} // namespace tabletool

@@ -1,0 +1,41 @@
+// Where the table tool gets a table's password: never from its arguments (every user of the machine can
+// read those), but from a file's first line, standard input's first line, or the terminal without echo.
+#pragma once
+#include <functional>
+#include <istream>
+#include <optional>
+#include <string>
+
+namespace tabletool {
+
+struct TPasswordOptions {
+    std::string File;   // --password-file FILE
+    bool Stdin = false; // --password-stdin
+};
+
+// The first line of a text, without its line end.
+std::string FirstLine(std::istream& in);
+
+// The password the options name, or none when they name no source. Throws TToolError when the file
+// cannot be read or holds no line.
+std::optional<std::string> PasswordFromOptions(const TPasswordOptions& options, std::istream& in);
+
+// Asks at the controlling terminal with echo off. False when there is no terminal.
+bool AskAtTerminal(const std::string& prompt, std::string& answer);
+
+// While it lives, the engine asks at the terminal (without echo) for the password of a protected
+// table that no given password opens, and says so at the terminal when one was wrong. Without a
+// terminal nobody is asked, and the engine's own error text stands.
+class TTerminalPasswordPrompt {
+  public:
+    TTerminalPasswordPrompt();
+    ~TTerminalPasswordPrompt();
+    TTerminalPasswordPrompt(const TTerminalPasswordPrompt&) = delete;
+    TTerminalPasswordPrompt& operator=(const TTerminalPasswordPrompt&) = delete;
+
+  private:
+    std::function<bool(std::string&)> oldRequest_;
+    std::function<void(const std::string&, bool)> oldWrong_;
+};
+
+} // namespace tabletool
