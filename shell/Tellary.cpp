@@ -6,6 +6,7 @@
 #include "shell/Info.h"
 #include "shell/LocaleSettings.h"
 #include "shell/MainForm.h"
+#include "shell/PasswordDialog.h"
 #include "shell/SplashScr.h"
 #include "shell/TellaryApp.h"
 #include "ui/ErrorHandler.h"
@@ -49,6 +50,8 @@ int RunTellary(char* programPath) {
     QApplication::setApplicationDisplayName(QStringLiteral("Vorn Tellary"));
     QApplication::setWindowIcon(AppIcon());
     tally::SetCollationLocale(FormatSettingsFor(QLocale::system()).CollationLocale);
+    // A protected table asks for its password through the program's own dialog.
+    InstallPasswordDialog();
 
     // 3. The windows: the main window first (its creation opens the tables), then the dialogs.
     std::unique_ptr<TMainForm> mainForm;
