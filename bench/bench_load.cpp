@@ -1,5 +1,5 @@
-// Opening a table file as the program and the tool do it (TTallyTable::Open on a fresh table object)
-// against SQLite reading every row of the same data.
+// Opening a table file as the program and the tool do it (TTallyTable::Open on a fresh table object),
+// plain and password-protected, against SQLite reading every row of the same data.
 #include "bench/BenchData.h"
 #include "engine/TallyTbl.h"
 
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 using namespace tally;
@@ -35,13 +36,34 @@ void ResetPeak() {
     }
 }
 
-void BM_OpenTable(benchmark::State& state) {
+// The same records as a password-protected image, written once beside the plain one (its directory goes
+// when the process ends).
+constexpr const char* kBenchPassword = "bench password";
+const std::string& ProtectedImageFor(size_t count) {
+    static std::string path;
+    if (path.empty()) {
+        const AbaFiles& files = AbaFilesFor(count);
+        std::vector<uint8_t> bytes = ReadWholeFile(files.image);
+        TTallyCursor store;
+        std::string reason;
+        if (!store.LoadFromBuffer(bytes.data(), bytes.size(), reason)) throw std::runtime_error(reason);
+        store.SetPassword(kBenchPassword);
+        path = files.image + ".protected";
+        if (!store.SaveToFile(path, 0, false, {}, reason)) throw std::runtime_error(reason);
+    }
+    return path;
+}
+
+// Opens the plain image (protected = false) or the protected one with its password.
+void OpenTable(benchmark::State& state, bool protect) {
     const AbaFiles& files = AbaFilesFor(size_t(state.range(0)));
+    const std::string& image = protect ? ProtectedImageFor(size_t(state.range(0))) : files.image;
     size_t peak = 0, held = 0, records = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto table = std::make_unique<TTallyTable>("Bench");
-        table->SetTableName(files.image);
+        table->SetTableName(image);
+        if (protect) table->SetPassword(kBenchPassword);
         table->SetReadOnly(true);
         const size_t before = StatusBytes("VmRSS");
         ResetPeak();
@@ -58,6 +80,14 @@ void BM_OpenTable(benchmark::State& state) {
     state.counters["file_MB"] = double(files.imageBytes) / 1e6;
     state.counters["peak_per_file"] = double(peak) / double(files.imageBytes);
     state.counters["held_per_file"] = double(held) / double(files.imageBytes);
+}
+
+void BM_OpenTable(benchmark::State& state) {
+    OpenTable(state, false);
+}
+
+void BM_OpenProtectedTable(benchmark::State& state) {
+    OpenTable(state, true);
 }
 
 void BM_SqliteReadAll(benchmark::State& state) {
@@ -94,5 +124,6 @@ void BM_SqliteReadAll(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OpenTable)->Arg(BenchRecords())->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_OpenProtectedTable)->Arg(BenchRecords())->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_SqliteReadAll)->Arg(BenchRecords())->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

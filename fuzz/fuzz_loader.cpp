@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the table image reader. Whatever loads must save and load again, and a second
 // save must give the same bytes as the first; whatever a dataset opens with PartialOpen must take a find,
-// a locate, a sort, a filter and a range.
+// a locate, a sort, a filter and a range. Protected images are opened with the seeds' password, which the
+// password prompt supplies.
 #include "engine/TallyCursor.h"
 #include "engine/TallyError.h"
+#include "engine/TallySession.h"
 #include "engine/TallyTbl.h"
 
 #include <cstdint>
@@ -58,9 +60,27 @@ void ThroughDataset(const uint8_t* data, size_t size) {
     }
 }
 
+// The image without its protection: protected saves differ by their fresh image key every time.
+std::vector<uint8_t> PlainSave(TTallyCursor& c) {
+    const std::string password = c.Password();
+    c.SetPassword({});
+    std::vector<uint8_t> bytes = Save(c);
+    c.SetPassword(password);
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TTallySession& session = TTallySession::Instance();
+    if (!session.OnPasswordRequest) {
+        session.SetRetryCount(1);
+        session.OnPasswordRequest = [](std::string& password) {
+            password = "fuzz password";
+            return true;
+        };
+    }
+    session.ClearPasswords(); // each input is asked anew
     for (int mode = 0; mode < 3; ++mode) {
         TTallyCursor c;
         c.PartialOpen = mode >= 1;
@@ -84,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ok = again.LoadFromBuffer(first.data(), first.size(), reason);
         Check(ok && reason.empty());
         Check(again.Records().size() == c.Records().size());
+        Check(again.Protected == c.Protected);
+        if (c.Protected) {
+            Check(PlainSave(again) == PlainSave(c));
+            continue;
+        }
         std::vector<uint8_t> second = Save(again);
         Check(first == second);
     }

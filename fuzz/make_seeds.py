@@ -3,6 +3,83 @@
 import os
 import struct
 
+# The password of the protected seeds; the fuzz target answers every password prompt with it.
+FUZZ_PASSWORD = b"fuzz password"
+
+
+class Sapphire:
+    """The stream cipher of protected images (so protected seeds can be written here)."""
+
+    def __init__(self, key):
+        if not key:
+            self.cards = [255 - i for i in range(256)]
+            self.rotor, self.ratchet, self.avalanche, self.last_plain, self.last_cipher = 1, 3, 5, 7, 11
+            return
+        self.cards = list(range(256))
+        rsum, pos = 0, 0
+        for i in range(255, -1, -1):
+            other, rsum, pos = self._keyrand(i, key, rsum, pos)
+            self.cards[i], self.cards[other] = self.cards[other], self.cards[i]
+        c = self.cards
+        self.rotor, self.ratchet, self.avalanche, self.last_plain, self.last_cipher = c[1], c[3], c[5], c[7], c[rsum]
+
+    def _keyrand(self, limit, key, rsum, pos):
+        if limit == 0:
+            return 0, rsum, pos
+        mask = 1
+        while mask < limit:
+            mask = (mask << 1) + 1
+        retries = 0
+        while True:
+            rsum = (self.cards[rsum] + key[pos]) & 0xFF
+            pos += 1
+            if pos >= len(key):
+                pos = 0
+                rsum = (rsum + len(key)) & 0xFF
+            u = mask & rsum
+            retries += 1
+            if retries > 11:
+                u %= limit
+            if u <= limit:
+                return u, rsum, pos
+
+    def encrypt(self, data):
+        out = bytearray()
+        c = self.cards
+        for b in data:
+            self.ratchet = (self.ratchet + c[self.rotor]) & 0xFF
+            self.rotor = (self.rotor + 1) & 0xFF
+            t = c[self.last_cipher]
+            c[self.last_cipher] = c[self.ratchet]
+            c[self.ratchet] = c[self.last_plain]
+            c[self.last_plain] = c[self.rotor]
+            c[self.rotor] = t
+            self.avalanche = (self.avalanche + c[t]) & 0xFF
+            k = c[(c[self.ratchet] + c[self.rotor]) & 0xFF] ^ c[c[(c[self.last_plain] + c[self.last_cipher] + c[self.avalanche]) & 0xFF]]
+            self.last_cipher = b ^ k
+            self.last_plain = b
+            out.append(self.last_cipher)
+        return bytes(out)
+
+
+def crc16_modbus(data):
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def protect(plain_image, image_key=b"{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0}"):
+    """The plain image turned into a protected one: key block after the marker, record area enciphered."""
+    head, rest = plain_image[:5], plain_image[5:]
+    desc_len = struct.unpack("<i", rest[8:12])[0]
+    counts_and_desc, area = rest[:12 + desc_len], rest[12 + desc_len:]
+    block = Sapphire(FUZZ_PASSWORD).encrypt(image_key) + struct.pack("<H", crc16_modbus(image_key))
+    body = b"P" + block + counts_and_desc + Sapphire(image_key).encrypt(area)
+    return struct.pack("<I", len(body) + 4) + body
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "loader")
 
 
@@ -44,6 +121,9 @@ def main():
         "protected": struct.pack("<I", 60) + b"P" + bytes(40) + struct.pack("<iii", 0, 1, 6) + b"A i\x12\x14",
         "missing_record": image(3, 1, desc(b"A a"), bytes([4]) + struct.pack("<i", 2)),
     }
+    # Protected forms of a few of them, opened with FUZZ_PASSWORD.
+    for name in ("all_types", "aba_like", "comment_only", "truncated_record"):
+        seeds["protected_" + name] = protect(seeds[name])
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
