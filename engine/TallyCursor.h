@@ -203,6 +203,10 @@ class TTallyImageWriter {
 bool FieldTypeFromChar(char typeChar, uint32_t declaredLength, TTallyFieldType& type, uint32_t& size,
                        uint32_t& length);
 
+// Writes `bytes` to a new file beside `fileName`, flushes it to the disk and renames it over the target,
+// so a failed write never leaves a half-written file where a good one was. False with `reason` on failure.
+bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size, std::string& reason);
+
 // The image of an empty table ("S", no records) with the given fields, as load mode lmClear reads it.
 std::vector<uint8_t> BuildEmptyImage(const std::vector<TTallyFieldDef>& defs);
 

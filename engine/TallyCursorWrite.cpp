@@ -216,8 +216,8 @@ bool PutInPlace(int fd, const std::string& tmp, const std::string& target, const
     return true;
 }
 
-// Writes `bytes` to a new file beside `fileName` and renames it over the target, so a failed save
-// never leaves a half-written file where a good one was.
+} // namespace
+
 bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size,
                          std::string& reason) {
     std::string target, tmp;
@@ -226,6 +226,8 @@ bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size
     if (int err = WriteAll(fd, bytes, size)) return Abandon(fd, tmp, fileName, err, reason);
     return PutInPlace(fd, tmp, target, fileName, reason);
 }
+
+namespace {
 
 bool ReadFileBytes(const std::string& fileName, std::vector<uint8_t>& bytes, std::string& reason) {
     std::ifstream in(fileName, std::ios::binary);

@@ -10,7 +10,9 @@
 #include "notes/NotesEditor.h"
 #include "shell/Artwork.h"
 #include "shell/Conf.h"
+#include "shell/ExportView.h"
 #include "shell/LocaleSettings.h"
+#include "shell/LookupBox.h"
 #include "shell/SkinEngine.h"
 #include "shell/WindowFrame.h"
 #include "ui/EngineText.h"
@@ -201,6 +203,8 @@ void TMainForm::BuildControllers() {
     GuardedConnect(focusSearch, &QShortcut::activated, this, &TMainForm::FocusSearchClick);
     auto* findAgain = new QShortcut(QKeySequence(Qt::Key_F3), this);
     GuardedConnect(findAgain, &QShortcut::activated, this, &TMainForm::FindAgainClick);
+    lookupBox_ = new TLookupBox(*this);
+    exportView_ = new TExportView(*this);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     GuardedConnect(quit, &QShortcut::activated, this, &TMainForm::RequestExit);
 }

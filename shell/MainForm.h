@@ -30,6 +30,8 @@ class TNotesEditor;
 }
 
 class TConfig;
+class TExportView;
+class TLookupBox;
 class TMessageTimer;
 class TSearchController;
 class TSkinEngine;
@@ -94,6 +96,8 @@ class TMainForm : public QMainWindow {
     // The grids' shared context menu items.
     QAction* CopySelectedItem() const { return copySelectedItem_; }
     QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
+    TLookupBox& LookupBox() const { return *lookupBox_; }
+    TExportView& ExportView() const { return *exportView_; }
 
     // Handlers (one routine each for the families of like handlers).
     void DataSourceDataChange(int table);
@@ -165,6 +169,8 @@ class TMainForm : public QMainWindow {
     TVersionCheck* versionCheck_ = nullptr;
     std::array<TSearchController*, kTableCount + 1> controllers_{}; // index: table number
     std::array<int, kPageCount> recordTotals_{};
+    TLookupBox* lookupBox_ = nullptr;
+    TExportView* exportView_ = nullptr;
     bool startFailed_ = false;
     bool shown_ = false;
     TCloseSequence closeSequence_;

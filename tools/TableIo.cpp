@@ -246,6 +246,41 @@ static void AppendTextCell(std::string& out, const char* p, size_t n) {
         AppendCsvCell(out, cp1252::ToUtf8(std::string_view(p, n)));
 }
 
+// Appends the header row: every field as "Name:Type".
+static void AppendHeader(std::string& out, const TTallyCursor& store) {
+    std::vector<std::string> cells;
+    for (const TTallyField& f : store.Fields())
+        cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
+    AppendCsvRow(out, cells);
+}
+
+// Appends one record's row with its closing LF; `recordNumber` names it in an error.
+static void AppendRecordRow(std::string& out, const TTallyCursor& store, const uint8_t* slot,
+                            int recordNumber) {
+    const size_t nf = store.Fields().size();
+    for (size_t c = 0; c < nf; ++c) {
+        if (c) out += ',';
+        const TTallyField& f = store.Fields()[c];
+        if (f.FieldType == vftShortString) {
+            const char* p = reinterpret_cast<const char*>(slot + f.Offset);
+            AppendTextCell(out, p, strnlen(p, f.Size));
+            continue;
+        }
+        if (f.FieldType == vftString) {
+            const char* p = SlotText(slot + f.Offset);
+            if (p) AppendTextCell(out, p, std::strlen(p));
+            continue;
+        }
+        try {
+            AppendCsvCell(out, CellText(slot, f));
+        } catch (const TToolError& e) {
+            throw TToolError("record " + std::to_string(recordNumber) + ", field " + cp1252::ToUtf8(f.Name) +
+                             ": " + e.what());
+        }
+    }
+    out += '\n';
+}
+
 void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& os) {
     TTallyTable table;
     table.SetTableName(fileName);
@@ -257,37 +292,12 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
 
     const TTallyCursor& store = *table.Store();
     std::string out;
-    std::vector<std::string> cells;
-    for (const TTallyField& f : store.Fields())
-        cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
-    AppendCsvRow(out, cells);
+    AppendHeader(out, store);
     // Rows are written a stretch at a time, so the text never sits in memory whole.
     constexpr size_t kStretch = size_t(1) << 20;
     out.reserve(kStretch + 65536);
-    const size_t nf = store.Fields().size();
     for (int i : ExportRows(table, options)) {
-        const uint8_t* slot = table.ViewRecord(i)->Data;
-        for (size_t c = 0; c < nf; ++c) {
-            if (c) out += ',';
-            const TTallyField& f = store.Fields()[c];
-            if (f.FieldType == vftShortString) {
-                const char* p = reinterpret_cast<const char*>(slot + f.Offset);
-                AppendTextCell(out, p, strnlen(p, f.Size));
-                continue;
-            }
-            if (f.FieldType == vftString) {
-                const char* p = SlotText(slot + f.Offset);
-                if (p) AppendTextCell(out, p, std::strlen(p));
-                continue;
-            }
-            try {
-                AppendCsvCell(out, CellText(slot, f));
-            } catch (const TToolError& e) {
-                throw TToolError("record " + std::to_string(i + 1) + ", field " + cp1252::ToUtf8(f.Name) +
-                                 ": " + e.what());
-            }
-        }
-        out += '\n';
+        AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
         if (out.size() >= kStretch) {
             os.write(out.data(), static_cast<std::streamsize>(out.size()));
             out.clear();
@@ -300,6 +310,33 @@ std::string ExportCsv(const std::string& fileName, const TExportOptions& options
     std::ostringstream os;
     ExportCsvTo(fileName, options, os);
     return std::move(os).str();
+}
+
+bool ViewCsv(const TTallyDataset& table, const std::vector<int>* rows, std::string& out,
+             const TCsvProgress& progress) {
+    const TTallyCursor& store = *table.Store();
+    AppendHeader(out, store);
+    const int total = rows ? static_cast<int>(rows->size()) : table.RecordCount();
+    // Asking after every few thousand rows keeps the progress cheap on a million.
+    constexpr int kStep = 4096;
+    for (int n = 0; n < total; ++n) {
+        if (progress && n % kStep == 0 && !progress(n, total)) return false;
+        const int i = rows ? (*rows)[static_cast<size_t>(n)] : n;
+        AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
+    }
+    return !progress || progress(total, total);
+}
+
+std::string RecordCsv(const TTallyDataset& table, const TTallyRecord& record) {
+    std::string out;
+    AppendRecordRow(out, *table.Store(), record.Data, static_cast<int>(record.Seq) + 1);
+    return out;
+}
+
+void WriteWholeFile(const std::string& fileName, std::string_view data) {
+    std::string reason;
+    if (!WriteFileAtomically(fileName, reinterpret_cast<const uint8_t*>(data.data()), data.size(), reason))
+        throw TToolError(reason);
 }
 
 } // namespace tabletool

@@ -2,13 +2,16 @@
 #pragma once
 #include "tools/CellValues.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tally {
+class TTallyDataset;
 class TTallyTable;
-}
+} // namespace tally
 
 namespace tabletool {
 
@@ -64,5 +67,20 @@ void ApplyExportOptions(tally::TTallyTable& table, const TExportOptions& options
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options);
 // The same, written to `out` as it goes. A failure part-way leaves the rows before it written.
 void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& out);
+
+// Told how many of `total` rows are written so far; returning false stops the writing.
+using TCsvProgress = std::function<bool(int done, int total)>;
+
+// The CSV of an open dataset's rows, given as view positions (all of the view when `rows` is null), in
+// the form ExportCsv writes. False when `progress` stopped it. Throws TToolError for a value no cell
+// can show.
+bool ViewCsv(const tally::TTallyDataset& table, const std::vector<int>* rows, std::string& out,
+             const TCsvProgress& progress = {});
+// One record of an open dataset as a CSV row with its closing LF.
+std::string RecordCsv(const tally::TTallyDataset& table, const tally::TTallyRecord& record);
+
+// Writes a whole file through the engine's safe write (a new file renamed over the old one), so a
+// failure leaves any earlier file as it was. Throws TToolError with the reason.
+void WriteWholeFile(const std::string& fileName, std::string_view data);
 
 } // namespace tabletool

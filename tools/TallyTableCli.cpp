@@ -3,12 +3,16 @@
 
 #include "engine/TallyError.h"
 #include "engine/TallySession.h"
+#include "engine/TallyTbl.h"
 #include "tools/Importers.h"
+#include "tools/Lookup.h"
 #include "tools/Passwords.h"
 #include "tools/TableIo.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 namespace tabletool {
@@ -93,12 +97,58 @@ TPasswordOptions PasswordOptions(const TArgs& a, const std::string& cmd) {
     return p;
 }
 
+// The reference tables of the current directory, opened when lookup first asks for one. A table that is
+// not there is left out; one that fails to open is reported and left out.
+class TTableFolder {
+  public:
+    explicit TTableFolder(std::ostream& err) : err_(err) {}
+    const tally::TTallyDataset* Get(std::string_view fileName) {
+        auto it = tables_.find(fileName);
+        if (it != tables_.end()) return it->second.get();
+        std::unique_ptr<tally::TTallyTable>& slot = tables_[std::string(fileName)];
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::string(fileName), ec)) return nullptr;
+        auto table = std::make_unique<tally::TTallyTable>();
+        table->SetTableName(std::string(fileName));
+        table->SetLoadMode(tally::lmFile);
+        table->SetReadOnly(true);
+        try {
+            table->Open();
+        } catch (const std::exception& e) {
+            err_ << fileName << ": " << e.what() << '\n';
+            return nullptr;
+        }
+        slot = std::move(table);
+        return slot.get();
+    }
+
+  private:
+    std::ostream& err_;
+    std::map<std::string, std::unique_ptr<tally::TTallyTable>, std::less<>> tables_;
+};
+
+int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // The words of the value may come as separate arguments ("4111 1111 1111 1111" unquoted).
+    std::string value;
+    for (size_t i = 1; i < args.size(); ++i)
+        value += (i > 1 ? " " : "") + args[i];
+    if (value.empty()) throw TUsageError{"lookup: expected a value"};
+    TTableFolder folder(err);
+    const TLookupTables tables = [&folder](std::string_view f) { return folder.Get(f); };
+    const TLookupResult result = Lookup(value, tables);
+    out << LookupReport(result, tables);
+    if (!result.Findings.empty()) return 0;
+    err << "Nothing Found\n";
+    return 1;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
         bool askTerminal) {
     const std::string& cmd = args[0];
     // A protected table that no given password opens is asked for at the terminal, if there is one.
     std::unique_ptr<TTerminalPasswordPrompt> prompt;
     if (askTerminal) prompt = std::make_unique<TTerminalPasswordPrompt>();
+    if (cmd == "lookup") return RunLookup(args, out, err);
     if (cmd == "info") {
         TArgs a = SplitArgs(args, 1, kPasswordOptions);
         out << DescribeTable(a.Positional[0], PasswordFromOptions(PasswordOptions(a, cmd), in).value_or(""));
@@ -133,7 +183,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                   {"--descending", 0},
                                   {"--ignore-case", 0},
                                   {"--find", 2},
-                                  {"--range", 3}},
+                                  {"--range", 3},
+                                  {"--output"}},
                                  kPasswordOptions));
         TExportOptions options;
         options.Password = PasswordFromOptions(PasswordOptions(a, cmd), in).value_or("");
@@ -153,7 +204,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             options.RangeStart = (*range)[1];
             options.RangeEnd = (*range)[2];
         }
-        ExportCsvTo(a.Positional[0], options, out);
+        if (const std::string* file = a.Option("--output"))
+            WriteWholeFile(*file, ExportCsv(a.Positional[0], options));
+        else
+            ExportCsvTo(a.Positional[0], options, out);
     } else if (cmd == "import-fedach") {
         TArgs a = SplitArgs(args, 2, {{"--as"}, {"--comment"}});
         std::string as = OptionOr(a, "--as");
@@ -183,8 +237,9 @@ const char* UsageText() {
   tally-table import CSV OUT [--comment TEXT]
       Build the table file OUT from a CSV file.
   tally-table export FILE [--password-file F | --password-stdin] [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
-                          [--range FIELDS START END] [--find FIELDS VALUES]
-      Write a table file as CSV to standard output, rows in view order:
+                          [--range FIELDS START END] [--find FIELDS VALUES] [--output CSV]
+      Write a table file as CSV to standard output (or, with --output, to a new file that
+      replaces CSV only once it is complete), rows in view order:
         --filter EXPR   only the records that pass a filter expression,
                         e.g. 'State = "NY" and City like "NEW*"'
         --sort FIELDS   sorted by the named fields; --descending the other way round
@@ -198,6 +253,13 @@ const char* UsageText() {
       Build the ABA or the routing table from the FedACH participant directory.
   tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
       Build the routing table from the Fedwire participant directory.
+  tally-table lookup VALUE
+      Say what a pasted value is and where the reference tables of the current directory hold it:
+      a 9-digit ABA number (with its check digit), a card number of 12 to 19 digits (Luhn check,
+      longest BIN prefix in mc.dat, visa.dat and amex.dat), a ZIP code of 5 or 9 digits, a phone
+      number (area code, busy number) or a state code or name. Spaces and dashes are ignored.
+      Prints what the value is, then one line per record: the table's file name, a colon and the
+      record as export writes it. Exit status 1 when no table holds the value.
   tally-table --help
 
 Passwords: a password is never taken from the command line, where every user of the machine can see

@@ -62,7 +62,10 @@ class FitTest : public QObject {
         font.setPointSizeF(points);
         QApplication::setFont(font);
         QTemporaryDir programDir;
-        TMainForm form({programDir.path(), [](const QString& m) { QFAIL(qPrintable(m)); }});
+        TMainForm::TOptions options;
+        options.ProgramDir = programDir.path();
+        options.ShowStartError = [](const QString& m) { QFAIL(qPrintable(m)); };
+        TMainForm form(std::move(options));
         QVERIFY(!form.StartFailed());
 
         int most = 0;
