@@ -20,6 +20,41 @@ namespace {
 
 constexpr int kAba = 0, kZip = 1; // page tags
 
+// The main window over the fixture tables, the ABA table holding the known banks.
+class TPageWindow {
+  public:
+    TPageWindow() {
+        if (!WriteAllTables(cwd_.Dir())) qWarning("cannot write the fixture tables");
+        const auto& fields = TableFields(1);
+        WriteTable(cwd_.Dir().filePath("aba.dat"), fields, static_cast<int>(Banks().size()),
+                   [](int r, int f) { return Banks()[size_t(r)][size_t(f)]; });
+        TMainForm::TOptions o;
+        o.ProgramDir = cwd_.Path();
+        o.ShowStartError = [this](const QString& m) { Errors << m; };
+        Form = std::make_unique<TMainForm>(std::move(o));
+    }
+    bool ShowActive() {
+        Form->show();
+        Form->activateWindow();
+        return QTest::qWaitForWindowActive(Form.get());
+    }
+    TTablePage& Page(int tag) const { return *Form->PageOfTag(tag); }
+    tally::TTallyTable& Table(int tag) const { return *Form->TableOfTag(tag); }
+    QString Panel(int i) const { return Form->Status().Text(i); }
+    QString Value(int tag, int row, const char* field) const {
+        tally::TTallyTable& t = Table(tag);
+        return QString::fromStdString(t.DisplayTextAt(row, t.FieldByName(field).Index()));
+    }
+
+  private:
+    TTempCurrentDir cwd_; // first in, last out
+    TErrorLog log_;
+
+  public:
+    QStringList& Errors = log_.Errors;
+    std::unique_ptr<TMainForm> Form;
+};
+
 QString Lookup(TPageWindow& w, const QString& value) {
     w.Form->LookupBox().Edit()->setText(value);
     QTest::keyClick(w.Form->LookupBox().Edit(), Qt::Key_Return);
