@@ -2,6 +2,7 @@
 #include "browser/FindFilter.h"
 #include "shell/ExportView.h"
 #include "shell/LookupBox.h"
+#include "shell/MainForm.h"
 #include "tests/browser/PageFixture.h"
 #include "tools/TableIo.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtTest>
 
 using namespace tellary;
 using namespace tellary::test;

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QtTest>
 
 using namespace tellary;
@@ -99,8 +100,10 @@ class MainFormTest : public QObject {
         TStartRecord rec;
         TMainForm form(rec.Options(cwd.Path()));
         QStringList seen;
-        for (QAction* a : form.MainToolBar()->actions())
+        for (QAction* a : form.MainToolBar()->actions()) {
+            if (qobject_cast<QWidgetAction*>(a)) continue; // the lookup box at the right end
             seen << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
+        }
         const QStringList expected = {"First Record",
                                       "Previous Record",
                                       "Next Record",
