@@ -232,13 +232,13 @@ void TNotesEditor::BuildToolBar() {
     connect(sizeBox_, &QComboBox::editTextChanged, this, [this] { TextConversion(6); });
     toolBar_->addSeparator();
 
-    struct Spec {
+    struct Def {
         TNotesButton button;
         const char* hint;
         bool checkable;
         bool dividerAfter;
     };
-    static constexpr Spec kSpecs[kNotesButtonCount] = {
+    static constexpr Def kDefs[kNotesButtonCount] = {
         {TNotesButton::Bold, "Bold", true, false},
         {TNotesButton::Italic, "Italic", true, false},
         {TNotesButton::Underline, "Underlined", true, true},
@@ -254,7 +254,7 @@ void TNotesEditor::BuildToolBar() {
     };
     colorMenu_ = new QMenu(this);
     colorMenu_->setObjectName(QStringLiteral("ColorMenu"));
-    for (const Spec& s : kSpecs) {
+    for (const Def& s : kDefs) {
         const bool color = s.button == TNotesButton::TextColor || s.button == TNotesButton::BackColor;
         QToolButton* b = color ? new TColorButton(toolBar_) : new QToolButton(toolBar_);
         b->setIcon(NotesButtonIcon(s.button));
@@ -295,12 +295,12 @@ void TNotesEditor::BuildToolBar() {
 void TNotesEditor::BuildMenus() {
     contextMenu_ = new QMenu(this);
     contextMenu_->setObjectName(QStringLiteral("NotesContextMenu"));
-    struct Spec {
+    struct Def {
         TNotesItem item;
         const char* text;
         bool separatorBefore;
     };
-    static constexpr Spec kSpecs[kNotesItemCount] = {
+    static constexpr Def kDefs[kNotesItemCount] = {
         {TNotesItem::Undo, "Undo", false},
         {TNotesItem::Redo, "Redo", false},
         {TNotesItem::Cut, "Cut", true},
@@ -311,7 +311,7 @@ void TNotesEditor::BuildMenus() {
         {TNotesItem::MakeHyperlink, "Make Hyperlink", true},
         {TNotesItem::RemoveHyperlink, "Remove Hyperlink", false},
     };
-    for (const Spec& s : kSpecs) {
+    for (const Def& s : kDefs) {
         if (s.separatorBefore) contextMenu_->addSeparator();
         items_[static_cast<size_t>(s.item)] = contextMenu_->addAction(QString::fromLatin1(s.text));
     }
