@@ -122,6 +122,9 @@ void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::stri
     report.Duplicates = dups.Count();
     report.BadCheckDigit = checks.Count();
     report.Written = store.Records().size();
+    // An empty download (or the wrong file) must not replace a good table with an empty one.
+    if (store.Records().empty())
+        throw TToolError("the directory holds no records; " + outFile + " not written");
     SaveStore(store, outFile);
 }
 

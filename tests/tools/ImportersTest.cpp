@@ -103,6 +103,22 @@ TEST(DirectoryImport, ALineOfAnotherLengthFailsNamingItAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
 }
 
+TEST(DirectoryImport, AnEmptyDirectoryLeavesTheTableAlone) {
+    TScratchDir dir;
+    const std::string out = dir.Write("aba.dat", "");
+    auto r = RunTool({"import-fedach", Fixture("fedach-sample.txt"), out, "--as", "aba"});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const std::string good = ReadBytes(out);
+    for (const char* empty : {"", "\n", "\r\n\r\n"}) {
+        r = RunTool({"import-fedach", dir.Write("empty.txt", empty), out, "--as", "aba"});
+        EXPECT_EQ(r.Code, 1) << r.Err;
+        if (*empty == '\0') EXPECT_NE(r.Err.find("no records"), std::string::npos) << r.Err;
+        r = RunTool({"import-fedwire", dir.Write("empty.txt", empty), out});
+        EXPECT_EQ(r.Code, 1) << r.Err;
+        EXPECT_EQ(ReadBytes(out), good);
+    }
+}
+
 TEST(DirectoryImport, RoutingCheckDigit) {
     const std::pair<const char*, bool> cases[] = {
         {"011000015", true},  {"012000014", true},  {"061000049", true}, {"000000000", true},
