@@ -3,6 +3,7 @@
 // master-detail link.
 #include "engine/TallyConst.h"
 #include "engine/TallyDates.h"
+#include "engine/TallyNames.h"
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 
@@ -47,19 +48,6 @@ std::string UniqueCode() {
         code.insert(code.begin(), kDigits[v % 36]);
     return code;
 }
-
-template <class F> void ForEachListName(std::string_view names, F&& f) {
-    size_t start = 0;
-    while (start <= names.size()) {
-        size_t end = names.find(';', start);
-        if (end == std::string_view::npos) end = names.size();
-        std::string_view n = names.substr(start, end - start);
-        const auto b = n.find_first_not_of(' ');
-        if (b != std::string_view::npos) f(n.substr(b, n.find_last_not_of(' ') - b + 1));
-        start = end + 1;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- change count
@@ -160,7 +148,7 @@ void TTallyDataset::ApplyDefaults() {
 
 bool TTallyDataset::KeyViolated(const uint8_t* slot, const TTallyRecord* self) const {
     std::vector<const TTallyField*> keys;
-    ForEachListName(uniqueFieldNames_, [&](std::string_view n) {
+    ForEachName(uniqueFieldNames_, [&](std::string_view n) {
         const int idx = store_->FindField(n);
         if (idx < 0) Raise(Fmt(msg::FieldNotFound, n));
         keys.push_back(&store_->Fields()[size_t(idx)]);
@@ -263,7 +251,7 @@ std::string TTallyDataset::UniqueValuesText() {
     std::string text;
     if (uniqueFieldNames_.empty() || !ActiveSlot()) return text;
     bool first = true;
-    ForEachListName(uniqueFieldNames_, [&](std::string_view n) {
+    ForEachName(uniqueFieldNames_, [&](std::string_view n) {
         if (!first) text += '\t';
         first = false;
         text += FieldByName(n).AsString();
@@ -523,7 +511,7 @@ void TTallyDataset::ApplyMasterRange(bool rebuild) {
         } else {
             std::string values;
             bool first = true;
-            ForEachListName(masterFields_, [&](std::string_view n) {
+            ForEachName(masterFields_, [&](std::string_view n) {
                 if (!first) values += '\t';
                 first = false;
                 values += master.FieldByName(n).AsString();

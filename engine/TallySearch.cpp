@@ -1,5 +1,6 @@
 // Record search: key slots, the multi-field find, locate and lookup.
 #include "engine/TallyConst.h"
+#include "engine/TallyNames.h"
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
@@ -10,20 +11,6 @@
 namespace tally {
 
 namespace {
-// Calls f with each name of a ";"-separated list, blanks around it removed; empty names are skipped.
-// The names view into the list, so a search that names its fields allocates nothing for them.
-template <class F> void ForEachName(std::string_view names, F&& f) {
-    size_t start = 0;
-    while (start <= names.size()) {
-        size_t end = names.find(';', start);
-        if (end == std::string_view::npos) end = names.size();
-        std::string_view n = names.substr(start, end - start);
-        const auto b = n.find_first_not_of(' ');
-        if (b != std::string_view::npos) f(n.substr(b, n.find_last_not_of(' ') - b + 1));
-        start = end + 1;
-    }
-}
-
 std::vector<std::string> SplitNames(const std::string& names) {
     std::vector<std::string> out;
     ForEachName(names, [&](std::string_view n) { out.emplace_back(n); });
