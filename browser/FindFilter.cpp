@@ -46,6 +46,12 @@ TFindArgs BuildFindArgs(const TSearchPanel& panel) {
     return args;
 }
 
+bool PanelMatchable(const TSearchPanel& panel) {
+    for (size_t i = 0; i < panel.Criteria.size(); ++i)
+        if (!HasEngineForm(panel.BoxText(static_cast<int>(i)))) return false;
+    return true;
+}
+
 std::string LikeCondition(std::string_view field, std::string_view text) {
     std::string out(field);
     out += " like \"";
@@ -63,7 +69,16 @@ std::string BuildFilterText(const TSearchPanel& panel) {
         const QString text = panel.BoxText(static_cast<int>(i));
         if (text.isEmpty()) continue;
         if (!expr.empty()) expr += " and ";
-        expr += LikeCondition(panel.Criteria[i].FieldName, ToEngineText(text));
+        const std::string_view field = panel.Criteria[i].FieldName;
+        if (HasEngineForm(text)) {
+            expr += LikeCondition(field, ToEngineText(text));
+        } else {
+            // As '?' the character would be the masks' one-character wildcard. A field never differs
+            // from itself, and as a plain condition this keeps the view's caches and shortcuts valid.
+            expr += field;
+            expr += " <> ";
+            expr += field;
+        }
     }
     return expr;
 }
@@ -113,7 +128,8 @@ void TSearchController::Find() {
     const TFindArgs args = BuildFindArgs(panel_);
     // Find again without moving continues after the last hit; any other start is from the first record.
     const bool restart = table_.RecNo() != lastFindRecNo_;
-    if (!table_.FindByFields(args.Names, args.Values, restart)) {
+    // A character without a table form would reach the finder as '?', which a stored '?' could match.
+    if (!PanelMatchable(panel_) || !table_.FindByFields(args.Names, args.Values, restart)) {
         messageTimer_.Start();
         status_.SetText(TStatusPanels::kMessage, QStringLiteral("Nothing Found"));
     }

@@ -12,5 +12,7 @@ namespace tellary {
 QString FromEngineText(std::string_view text);
 // Unicode text as engine bytes; a character the code page has no form for becomes '?'.
 std::string ToEngineText(const QString& text);
+// Whether every character of the text has a form in the code page, so ToEngineText loses nothing.
+bool HasEngineForm(const QString& text);
 
 } // namespace tellary

@@ -43,6 +43,16 @@ struct TFilterLog {
     QStringList texts;
 };
 
+// The known banks and two more: one with Windows-1252 letters beyond ASCII, and one whose city is
+// literally "??????" (text once damaged by a lossy conversion).
+void WriteBanksBeyondAscii(const QString& path) {
+    std::vector<std::vector<std::string>> rows = Banks();
+    rows.push_back({"091000019", "\x80URO BANK", "7 LAKE ST", "Z\xdcRICH", "MN", "55401", "(612)555-0106"});
+    rows.push_back({"091000022", "LOST BANK", "8 ? ST", "??????", "MN", "55402", "(612)555-0107"});
+    WriteTable(path, TableFields(1), static_cast<int>(rows.size()),
+               [&rows](int r, int f) { return rows[size_t(r)][size_t(f)]; });
+}
+
 } // namespace
 
 class FindFilterTest : public QObject {
@@ -270,6 +280,90 @@ class FindFilterTest : public QObject {
         QVERIFY(!p.FilterButton->isChecked());
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(t.RecordCount(), 2); // manual again: no re-filter
+    }
+
+    // A character with no Windows-1252 form would reach the engine as '?', the masks' one-character
+    // wildcard ("Москва" would pass every city of six letters or more).
+    void boxWithoutATableFormMatchesNothing_data() {
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expression"); // Windows-1252 bytes
+        QTest::addColumn<QStringList>("passing");
+        QTest::addColumn<int>("found"); // the record Find lands on from the first; 0: Nothing Found
+        QTest::newRow("no form") << int(BankCity) << QStringLiteral("\u041c\u043e\u0441\u043a\u0432\u0430")
+                                 << QByteArray("BankCity <> BankCity") << QStringList{} << 0;
+        QTest::newRow("one letter without a form")
+            << int(BankName) << QStringLiteral("\u20acURO \u0411ANK") << QByteArray("BankName <> BankName")
+            << QStringList{} << 0;
+        QTest::newRow("beside a box that fits")
+            << int(BankCity) << QStringLiteral("\U0001F3E6")
+            << QByteArray("BankCity <> BankCity and BankState like \"MN*\"") << QStringList{} << 0;
+        QTest::newRow("Windows-1252 letters")
+            << int(BankCity) << QStringLiteral("z\u00fcrich") << QByteArray("BankCity like \"Z\xdcRICH*\"")
+            << QStringList{"091000019"} << 7;
+        QTest::newRow("euro sign") << int(BankName) << QStringLiteral("\u20acURO BANK")
+                                   << QByteArray("BankName like \"\x80URO BANK*\"")
+                                   << QStringList{"091000019"} << 7;
+    }
+    void boxWithoutATableFormMatchesNothing() {
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expression);
+        QFETCH(QStringList, passing);
+        QFETCH(int, found);
+        TPageFixture w(kAbaTable, WriteBanksBeyondAscii);
+        tally::TTallyTable& t = w.Table();
+        w.Timer().SetInterval(60000);
+        if (expression.endsWith("\"MN*\"")) w.SetBox(BankState, "MN");
+        w.SetBox(box, text);
+        w.Controller().Filter();
+        QVERIFY(w.Errors.isEmpty());
+        QCOMPARE(QByteArray::fromStdString(t.Filter()), expression);
+        QCOMPARE(w.Column("ABANumber"), passing);
+        QCOMPARE(w.Status(1), QStringLiteral("Records Found: %1").arg(passing.size()));
+
+        // Find is exact: without the check, "??????" would find the damaged record.
+        w.Controller().ClearFiltersClick();
+        if (expression.endsWith("\"MN*\"")) w.SetBox(BankState, "MN");
+        w.SetBox(box, text);
+        t.SetRecNo(3);
+        w.Controller().Find();
+        QCOMPARE(t.RecNo(), found ? found : 3);
+        QCOMPARE(w.Status(3), found ? QString() : QStringLiteral("Nothing Found"));
+    }
+
+    // As one types, including after a narrower filter (which the view may refine in place) and back.
+    void autoFilterWithoutATableFormAndClearFilters() {
+        TPageFixture w(kAbaTable, WriteBanksBeyondAscii);
+        QVERIFY(w.ShowActive());
+        const TSearchPanel& p = w.Panel();
+        tally::TTallyTable& t = w.Table();
+        p.AutoFilter->trigger();
+        QLineEdit* city = p.Edit(BankCity);
+        city->setFocus();
+        QTest::keyClicks(city, "b");
+        QCOMPARE(w.Column("BankCity"), (QStringList{"BOSTON", "BUFFALO"}));
+        // Typed as a keyboard layout sends them (keyClicks takes Latin-1 only).
+        auto type = [city](const QString& c) {
+            QTest::sendKeyEvent(QTest::Click, city, Qt::Key_unknown, c, {});
+        };
+        for (const QString& more :
+             {QStringLiteral("\u043e"), QStringLiteral("\u0441"), QStringLiteral("t")}) {
+            type(more);
+            QCOMPARE(t.RecordCount(), 0);
+            QCOMPARE(w.Status(1), QStringLiteral("Records Found: 0"));
+        }
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(city, Qt::Key_Backspace);
+        QCOMPARE(city->text(), QStringLiteral("B"));
+        QCOMPARE(w.Column("BankCity"), (QStringList{"BOSTON", "BUFFALO"}));
+        type(QStringLiteral("\u043e"));
+        QCOMPARE(t.RecordCount(), 0);
+        p.ClearFilters->trigger();
+        QCOMPARE(city->text(), QString());
+        QCOMPARE(t.RecordCount(), 8);
+        QCOMPARE(w.Status(1), QStringLiteral("Records Found: 8"));
+        QVERIFY(w.Errors.isEmpty());
     }
 
     void clearFiltersInManualMode() {

@@ -98,6 +98,12 @@ class LookupExportTest : public QObject {
         QVERIFY(w.Form->MessageTimer().Active());
         QCOMPARE(w.Form->ActiveTag(), kAba);
         QCOMPARE(w.Table(kAba).RecNo(), recNo);
+        // A state name with a letter no table text can hold is no wildcard for the fixture's
+        // "StateFull-1"; the name as written is found.
+        QCOMPARE(Lookup(w, QStringLiteral("StateFul\u029f-1")), QStringLiteral("Nothing Found"));
+        QCOMPARE(w.Form->ActiveTag(), kAba);
+        QCOMPARE(Lookup(w, QStringLiteral("statefull 1")),
+                 QStringLiteral("statefull 1: state name; 1 record found"));
         QVERIFY(w.Errors.isEmpty());
     }
 
