@@ -33,6 +33,8 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <new>
+
 namespace tellary {
 namespace {
 
@@ -40,11 +42,13 @@ QString Latin(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-void DefaultStartError(const QString& text) {
+void DefaultStartError(const QString& text, const QStringList& reasons) {
     // The text pairs LF with CR; a Qt label would break the line twice.
     QString shown = text;
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), shown, QMessageBox::Ok);
+    // The list names the files only; why each failed is one click away.
+    box.setDetailedText(reasons.join(QLatin1Char('\n')));
     box.exec();
 }
 
@@ -54,7 +58,8 @@ TMainForm::TMainForm(TOptions options)
     : programDir_(std::move(options.ProgramDir)), showStartError_(std::move(options.ShowStartError)) {
     if (programDir_.isEmpty()) programDir_ = QCoreApplication::applicationDirPath();
     if (!programDir_.endsWith(QLatin1Char('/'))) programDir_ += QLatin1Char('/');
-    if (!showStartError_) showStartError_ = DefaultStartError;
+    if (!showStartError_)
+        showStartError_ = [this](const QString& text) { DefaultStartError(text, startFailures_); };
     places_ = ProgramPlaces(programDir_);
     storePlaces_ = {places_.IniFile(), options.Native, FormatSettingsFor(QLocale::system()).ShortDateFormat};
     versionCheck_ = new TVersionCheck(std::move(options.VersionCheck), this);
@@ -238,13 +243,26 @@ void TMainForm::FormCreate() {
     // 5. Open the tables one at a time; a failure is collected and opening goes on.
     const tally::TFormatSettings fs = FormatSettingsFor(QLocale::system());
     QString failed;
+    // Each failure is listed by its file; the reasons say what is wrong, each naming its file once.
+    auto noteFailure = [&](const tally::TTallyTable& t, QString reason) {
+        const QString file = FromEngineText(t.TableName());
+        failed += QStringLiteral("\n\r") + file;
+        const QString component = FromEngineText(t.Name()) + QStringLiteral(": ");
+        if (reason.startsWith(component)) reason.remove(0, component.size());
+        startFailures_ << (reason.contains(file) ? reason : file + QStringLiteral(": ") + reason);
+    };
     for (int table : OpeningOrder()) {
         tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
         try {
             t.SetFormatSettings(fs);
             t.Open();
+        } catch (const std::bad_alloc&) {
+            // The library's own text would not say which table, nor what ran out.
+            noteFailure(t, QStringLiteral("Not enough memory to open %1").arg(FromEngineText(t.TableName())));
+        } catch (const std::exception& e) {
+            noteFailure(t, FromEngineText(e.what()));
         } catch (...) {
-            failed += QStringLiteral("\n\r") + FromEngineText(t.TableName());
+            noteFailure(t, QStringLiteral("Error opening table"));
         }
     }
 

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -62,6 +63,8 @@ class TMainForm : public QMainWindow {
 
     // Some table failed to open: the window must never be shown, and the program ends writing nothing.
     bool StartFailed() const { return startFailed_; }
+    // Why each table that failed to open did so, in opening order, each line naming its file.
+    const QStringList& StartFailures() const { return startFailures_; }
     const std::array<int, kPageCount>& RecordTotals() const { return recordTotals_; }
     const QString& ProgramDir() const { return programDir_; }
     // Where "Tellary.ini", "notes.dat" and "Themes" are.
@@ -172,6 +175,7 @@ class TMainForm : public QMainWindow {
     TLookupBox* lookupBox_ = nullptr;
     TExportView* exportView_ = nullptr;
     bool startFailed_ = false;
+    QStringList startFailures_;
     bool shown_ = false;
     TCloseSequence closeSequence_;
     std::function<bool()> closeToTrayWanted_;
