@@ -45,6 +45,18 @@ inline TTallyFieldDef FieldDef(std::string name, char typeChar, uint32_t length 
 // Largest text a vftString value may hold in an image.
 inline constexpr uint32_t kMaxStoredText = 8191;
 
+// Brings an image's bytes in while it is read front to back, through a window that moves along it.
+struct TImageFeed {
+    // Makes the image's bytes from `keep` up to `upTo` readable; bytes before `keep` are never read
+    // again. Returns where the byte at `keep` now is (the bytes after it moved with it) and sets
+    // `ready` to where the readable bytes end, or returns nullptr with `why` set when they cannot be had.
+    std::function<const uint8_t*(const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready,
+                                 std::string& why)>
+        Need;
+    // Nothing more will be read: the window's memory may go.
+    std::function<void()> Release;
+};
+
 class TTallyCursor {
   public:
     TTallyCursor();
@@ -85,10 +97,10 @@ class TTallyCursor {
     // with PartialOpen a damaged record area keeps what was read, returns true and sets `reason`.
     bool LoadFromStream(TTallyStream& stream, std::string& reason);
     bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason);
-    // The same, telling `consumed` now and then how far the reading has come: bytes before that
-    // point are never read again.
-    bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason,
-                        const std::function<void(const uint8_t* upTo)>& consumed);
+    // The same over an image that is brought in as the reading goes (a table file): `data` is where
+    // the feed's window starts and `size` the whole image's size; only what the feed has made ready
+    // may be read.
+    bool LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason, const TImageFeed* feed);
     // Writes the image at the stream's position; returns ImageLength and leaves the stream after it.
     // Raises ETallyError when the store cannot be written as an image (a password, a description too
     // long to read back).

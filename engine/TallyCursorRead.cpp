@@ -131,11 +131,11 @@ bool TTallyCursor::LoadFromStream(TTallyStream& stream, std::string& reason) {
 }
 
 bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason) {
-    return LoadFromBuffer(data, size, reason, {});
+    return LoadFromBuffer(data, size, reason, nullptr);
 }
 
 bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string& reason,
-                                  const std::function<void(const uint8_t* upTo)>& consumed) {
+                                  const TImageFeed* feed) {
     // The password the table was given survives the clearing; everything else is read anew.
     std::string password = std::move(password_);
     Clear();
@@ -145,6 +145,27 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     const uint8_t* p = data;
     const uint8_t* end = data + size;
     auto left = [&] { return size_t(end - p); };
+    // The record being read: its size map, and how far its values have been checked.
+    const uint8_t* map = p;
+    const uint8_t* q = p;
+    // Bytes before `ready` hold the image. A fed image brings more in as the reading needs them, and
+    // may move what is kept (from `keep` on): every pointer into the image moves with it.
+    const uint8_t* ready = feed ? data : end;
+    std::string feedError;
+    auto have = [&](const uint8_t* keep, const uint8_t* upTo) {
+        if (upTo <= ready) return true;
+        const uint8_t* moved = feed->Need(keep, std::min(upTo, end), ready, feedError);
+        if (moved == nullptr) return false;
+        const intptr_t by = reinterpret_cast<intptr_t>(moved) - reinterpret_cast<intptr_t>(keep);
+        auto shift = [by](const uint8_t*& at) {
+            at = reinterpret_cast<const uint8_t*>(reinterpret_cast<intptr_t>(at) + by);
+        };
+        shift(p);
+        shift(end);
+        shift(map);
+        shift(q);
+        return true;
+    };
     auto readInt32 = [&](int32_t& v) {
         if (left() < 4) return false;
         v = ReadAt<int32_t>(p);
@@ -161,10 +182,14 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         return false;
     };
 
+    // Everything before the records (a description, a comment) lies within the first stretch.
+    constexpr size_t kHeadBytes = size_t(256) << 10;
+    if (!have(p, p + std::min(size, kHeadBytes))) return finish(feedError, Severity::Fatal);
     int32_t imageLength = 0; // not trusted: the buffer's own size bounds the reading
     if (!readInt32(imageLength) || left() < 1) return finish(msg::BufferCorruption, Severity::Fatal);
     char marker = char(*p++);
     if (marker == 'E') {
+        if (!have(p, end)) return finish(feedError, Severity::Fatal);
         const uint8_t* zero = std::find(p, end, uint8_t(0));
         return finish(std::string(reinterpret_cast<const char*>(p), size_t(zero - p)), Severity::Fatal);
     }
@@ -203,11 +228,16 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     // into a copy, so the caller's buffer (which may be a read-only mapping) is never written.
     std::vector<uint8_t> deciphered;
     if (isProtected) {
+        if (!have(p, end)) return finish(feedError, Severity::Fatal);
         deciphered.assign(p, end);
+        // The fed bytes are not read again: their memory goes before the records are built.
+        if (feed) feed->Release();
+        feed = nullptr;
         TSapphire cipher(std::string_view(reinterpret_cast<const char*>(KeyBlock.data()), kGuidTextLength));
         cipher.Decrypt(deciphered.data(), deciphered.size());
         p = deciphered.data();
         end = p + deciphered.size();
+        ready = end;
     }
 
     // Table comment: "*", a 16-bit length, the text.
@@ -254,10 +284,11 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     std::string failure;
 
     while (read < recordCount && left() >= mapSize) {
-        const uint8_t* const map = p;
+        if (!have(p, p + mapSize)) break;
+        map = p;
         const int32_t recNo = int32_t(records_.size()) + 1;
         // First pass: check every entry and length and size the heap texts.
-        const uint8_t* q = map + mapSize;
+        q = map + mapSize;
         size_t heap = 0;
         for (size_t i = 0; i < nf && failure.empty(); ++i) {
             const uint8_t n = map[i];
@@ -281,6 +312,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
                 failure = msg::UnexpectedEnd;
                 continue;
             }
+            if (!have(map, q + 4)) break;
             const int32_t len = ReadAt<int32_t>(q);
             q += 4;
             if (fp.kind == FieldPlan::Text) {
@@ -302,7 +334,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             }
             q += len;
         }
-        if (!failure.empty()) break;
+        if (!failure.empty() || !feedError.empty() || !have(map, q)) break;
 
         // Second pass: one allocation holds the entry, its slot and its heap values. Only the slot is
         // cleared (absent values are zero); the entry and the heap texts are written whole.
@@ -343,7 +375,6 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
         p = q;
         ++read;
-        if (consumed && (read & 4095) == 0) consumed(p);
 
         bool accept = true;
         if (LoadRecordFilter) LoadRecordFilter(*rec, accept);
@@ -362,6 +393,8 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
     }
 
+    // A file that changed under the reader is no damaged image PartialOpen could keep part of.
+    if (!feedError.empty()) return finish(feedError, Severity::Fatal);
     if (failure.empty() && int64_t(records_.size()) != recordCount && !LoadRecordFilter)
         failure = Fmt(msg::RecordCountMismatch, int64_t(records_.size()), recordCount);
     records_.shrink_to_fit();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sys/stat.h>
 
 namespace tally {
@@ -157,11 +158,10 @@ void TTallyDataset::LoadStore(TTallyStream& stream, bool rewind) {
     if (rewind) stream.Position = 0;
     const size_t start = std::min(stream.Position, stream.Bytes.size());
     stream.Position = stream.Bytes.size();
-    LoadStore(stream.Bytes.data() + start, stream.Bytes.size() - start, {});
+    LoadStore(stream.Bytes.data() + start, stream.Bytes.size() - start, nullptr);
 }
 
-void TTallyDataset::LoadStore(const uint8_t* data, size_t size,
-                              const std::function<void(const uint8_t* upTo)>& consumed) {
+void TTallyDataset::LoadStore(const uint8_t* data, size_t size, const TImageFeed* feed) {
     ++inputsGen_;
     sortOrders_.clear();
     if (!store_ || store_.use_count() > 1)
@@ -182,7 +182,15 @@ void TTallyDataset::LoadStore(const uint8_t* data, size_t size,
     st.PartialOpen = partialOpen_;
     view_.clear();
     std::string reason;
-    bool ok = st.LoadFromBuffer(data, size, reason, consumed);
+    bool ok = false;
+    try {
+        ok = st.LoadFromBuffer(data, size, reason, feed);
+    } catch (...) {
+        // Out of memory part-way: what was built goes with the store.
+        pos_ = -1;
+        store_.reset();
+        throw;
+    }
     if (!ok) {
         pos_ = -1;
         store_.reset();
@@ -412,9 +420,14 @@ void TTallyTable::LoadTable() {
             Raise(Fmt(msg::ErrorOpeningFile, file));
         if (!S_ISREG(st.st_mode)) Raise(NotAFileReason(file));
         TTallyImageFile image;
-        std::string error;
-        if (!image.Open(file, error)) throw ETallyError(Fmt(msg::CannotOpenFile, file) + error);
-        LoadStore(image.Data(), image.Size(), [&image](const uint8_t* upTo) { image.Consumed(upTo); });
+        try {
+            std::string error;
+            if (!image.Open(file, error)) throw ETallyError(Fmt(msg::CannotOpenFile, file) + error);
+            const TImageFeed feed = image.Feed();
+            LoadStore(image.Data(), image.Size(), &feed);
+        } catch (const std::bad_alloc&) {
+            Raise(NotEnoughMemoryToOpen(file, image.Size()));
+        }
         break;
     }
     case lmClear: {

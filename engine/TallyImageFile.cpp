@@ -1,12 +1,15 @@
-// Mapping a table file for reading. The load reads the image once, front to back: pages are faulted
-// in a stretch ahead of the reader and dropped behind it, so the file never sits in memory whole
-// beside the store built from it, and nothing is copied or zero-filled on the way.
+// Reading a table file for the image reader. The load reads the image once, front to back, through
+// one window a few stretches long: what the reader still needs moves to the window's start and the
+// next stretch is read after it. The file never sits in memory whole beside the store built from it,
+// and the same few pages serve the whole file. The bytes are read, never mapped: a file that another
+// program shortens meanwhile is a short read and a clean error, not a fault.
 #include "engine/TallyImageFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,16 +18,12 @@ namespace tally {
 
 namespace {
 constexpr size_t kPage = 4096;
-// How far ahead of the reader pages are brought in, and how much is dropped behind it at a time.
-constexpr size_t kStretch = size_t(4) << 20;
+// The window's usual size: each read fills it.
+constexpr size_t kWindow = size_t(4) << 20;
 
-// Closes a descriptor on every way out.
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+size_t WholePages(size_t n) {
+    return (n + kPage - 1) / kPage * kPage;
+}
 } // namespace
 
 std::string NotAFileReason(const std::string& fileName) {
@@ -33,19 +32,26 @@ std::string NotAFileReason(const std::string& fileName) {
     return fileName + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
 }
 
+std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes) {
+    const size_t mb = (bytes + 999999) / 1000000;
+    return "not enough memory to open " + fileName + " (" + std::to_string(mb) + " MB)";
+}
+
 TTallyImageFile::~TTallyImageFile() {
-    if (mapped_) ::munmap(const_cast<uint8_t*>(data_), size_);
+    if (base_ != nullptr) ::munmap(base_, reserved_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
+    name_ = fileName;
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    Fd f{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (f.fd < 0) {
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
         error = std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0) {
+    if (::fstat(fd_, &st) != 0) {
         error = std::strerror(errno);
         return false;
     }
@@ -53,58 +59,66 @@ bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
         error = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
         return false;
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, f.fd, 0);
-        if (p != MAP_FAILED) {
-            data_ = static_cast<const uint8_t*>(p);
-            size_ = size_t(st.st_size);
-            mapped_ = true;
-            ::madvise(p, size_, MADV_SEQUENTIAL);
-            Consumed(data_);
-            return true;
-        }
+    if (st.st_size <= 0) return true;
+    size_ = size_t(st.st_size);
+    reserved_ = WholePages(size_);
+    void* p = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+        reserved_ = size_ = 0;
+        throw std::bad_alloc();
     }
-    // Not mappable (a pipe, a special file, an empty file): read to the end.
-    size_t done = 0;
-    for (;;) {
-        if (read_.size() - done < 65536) read_.resize(std::max<size_t>(read_.size() * 2, 1 << 20));
-        ssize_t n = ::read(f.fd, read_.data() + done, read_.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            return false;
-        }
-        if (n == 0) break;
-        done += size_t(n);
-    }
-    read_.resize(done);
-    data_ = read_.data();
-    size_ = done;
+    base_ = static_cast<uint8_t*>(p);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
-void TTallyImageFile::Consumed(const uint8_t* upTo) {
-    if (!mapped_) return;
-    const size_t at = size_t(std::clamp(upTo, data_, data_ + size_) - data_);
-    // Whole pages behind the reader, a stretch at a time.
-    const size_t drop = at / kPage * kPage;
-    if (drop >= released_ + kStretch || (drop > released_ && at == size_)) {
-        ::madvise(const_cast<uint8_t*>(data_) + released_, drop - released_, MADV_DONTNEED);
-        released_ = drop;
+TImageFeed TTallyImageFile::Feed() {
+    TImageFeed feed;
+    feed.Need = [this](const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready, std::string& why) {
+        return Need(keep, upTo, ready, why);
+    };
+    feed.Release = [this] { Release(); };
+    return feed;
+}
+
+const uint8_t* TTallyImageFile::Need(const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready,
+                                     std::string& why) {
+    const size_t from = size_t(keep - base_); // within the window
+    const size_t need = size_t(upTo - keep);  // bytes wanted from `keep` on
+    // What is still wanted goes to the window's start: a part of one record at most, as a rule.
+    if (from > 0) {
+        const size_t kept = filled_ > from ? filled_ - from : 0;
+        if (kept > 0) std::memmove(base_, base_ + from, kept);
+        start_ += from;
+        filled_ = kept;
     }
-    // The next stretch ahead, brought in with one call instead of a fault per few pages.
-    if (fetched_ < size_ && at + kStretch > fetched_) {
-        const size_t to = std::min(size_, std::max(fetched_, at) + 2 * kStretch);
-        const size_t toPage = (to + kPage - 1) / kPage * kPage; // the mapping covers the last page whole
-        uint8_t* from = const_cast<uint8_t*>(data_) + fetched_;
-#ifdef MADV_POPULATE_READ
-        if (::madvise(from, toPage - fetched_, MADV_POPULATE_READ) != 0)
-            ::madvise(from, toPage - fetched_, MADV_WILLNEED);
-#else
-        ::madvise(from, toPage - fetched_, MADV_WILLNEED);
-#endif
-        fetched_ = toPage;
+    // A value longer than the window widens it (the reserve covers the whole file).
+    const size_t want = std::min(reserved_, WholePages(std::max(need, kWindow)));
+    if (want > usable_) {
+        if (::mprotect(base_ + usable_, want - usable_, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+        usable_ = want;
     }
+    // Fill the window, or as much of it as the file has left.
+    const size_t to = std::min(usable_, size_ - start_);
+    while (filled_ < to) {
+        const ssize_t n = ::pread(fd_, base_ + filled_, to - filled_, off_t(start_ + filled_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = "cannot read " + name_ + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (n == 0) {
+            why = name_ + " changed while it was being read (it is shorter than when it was opened)";
+            return nullptr;
+        }
+        filled_ += size_t(n);
+    }
+    ready = base_ + filled_;
+    return base_;
+}
+
+void TTallyImageFile::Release() {
+    if (usable_ > 0) ::madvise(base_, usable_, MADV_DONTNEED);
 }
 
 } // namespace tally

@@ -1,10 +1,11 @@
-// A table file's bytes while its image is being read: mapped from the file where it is a regular
-// file, read into memory otherwise.
+// A table file's bytes while its image is being read: read a stretch at a time into a window that
+// moves along the file ahead of the reader.
 #pragma once
+#include "engine/TallyCursor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tally {
 
@@ -13,6 +14,9 @@ namespace tally {
 // does not exist (opening it then says why).
 std::string NotAFileReason(const std::string& fileName);
 
+// "not enough memory to open <name> (<n> MB)": what a load that ran out of memory says.
+std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes);
+
 class TTallyImageFile {
   public:
     TTallyImageFile() = default;
@@ -20,21 +24,31 @@ class TTallyImageFile {
     TTallyImageFile(const TTallyImageFile&) = delete;
     TTallyImageFile& operator=(const TTallyImageFile&) = delete;
 
-    // Opens the file; false with the system's reason when it cannot be opened or read.
+    // Opens a regular file; false with the system's reason when it cannot be opened. Throws
+    // std::bad_alloc when there is no room for the file's bytes.
     bool Open(const std::string& fileName, std::string& error);
-    const uint8_t* Data() const { return data_; }
+    // Where the window starts, and the image's size; only what the feed has brought in holds it.
+    const uint8_t* Data() const { return base_; }
     size_t Size() const { return size_; }
-    // The bytes before `upTo` have been read for the last time: their pages are given back, and the
-    // next stretch is brought in ahead of the reader.
-    void Consumed(const uint8_t* upTo);
+    // Brings the image in for TTallyCursor::LoadFromBuffer. A file that has become shorter since it
+    // was opened is "<name> changed while it was being read"; nothing in it is ever mapped, so another
+    // program truncating it cannot fault the reader.
+    TImageFeed Feed();
 
   private:
-    const uint8_t* data_ = nullptr;
+    const uint8_t* Need(const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready, std::string& why);
+    void Release();
+
+    std::string name_;
+    int fd_ = -1;
     size_t size_ = 0;
-    bool mapped_ = false;
-    size_t released_ = 0; // bytes from the start already given back
-    size_t fetched_ = 0;  // bytes from the start already asked for
-    std::vector<uint8_t> read_;
+    // Address space for the whole file, of which the window at its start is usable memory: every
+    // pointer the reader forms into the image stays inside it.
+    uint8_t* base_ = nullptr;
+    size_t reserved_ = 0;
+    size_t usable_ = 0; // bytes of the window that can be written
+    size_t start_ = 0;  // the file offset of the window's first byte
+    size_t filled_ = 0; // bytes of the window that hold the file
 };
 
 } // namespace tally

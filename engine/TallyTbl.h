@@ -278,9 +278,8 @@ class TTallyDataset {
     virtual void LoadTable() = 0;
     // Loads an image held in `stream` into the store (creating it on first use).
     void LoadStore(TTallyStream& stream, bool rewind);
-    // Loads the image in `data` (see TTallyCursor::LoadFromBuffer for `consumed`).
-    void LoadStore(const uint8_t* data, size_t size,
-                   const std::function<void(const uint8_t* upTo)>& consumed);
+    // Loads the image in `data` (see TTallyCursor::LoadFromBuffer for `feed`).
+    void LoadStore(const uint8_t* data, size_t size, const TImageFeed* feed);
     // Uses another dataset's store (clones).
     void ShareStore(TTallyDataset& source) { store_ = source.store_; }
     // The password a new store takes.

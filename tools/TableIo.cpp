@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
 
 namespace tabletool {
@@ -42,13 +43,22 @@ void SaveStore(TTallyCursor& store, const std::string& fileName) {
 }
 
 namespace {
-// Loads a table image straight into a store; throws the engine's text when it cannot.
+// Loads a table file straight into a store, reading it as the program does; throws the engine's text
+// when it cannot.
 void LoadImage(const std::string& fileName, const std::string& password, TTallyCursor& store) {
-    std::string image = ReadWholeFile(fileName);
+    if (std::string why = NotAFileReason(fileName); !why.empty()) throw TToolError(why);
     store.SetPassword(password);
+    TTallyImageFile image;
     std::string reason;
-    if (!store.LoadFromBuffer(reinterpret_cast<const uint8_t*>(image.data()), image.size(), reason))
-        throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
+    try {
+        if (!image.Open(fileName, reason)) throw TToolError(Fmt(msg::CannotOpenFile, fileName) + reason);
+        const TImageFeed feed = image.Feed();
+        if (!store.LoadFromBuffer(image.Data(), image.Size(), reason, &feed))
+            throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
+    } catch (const std::bad_alloc&) {
+        store.Clear();
+        throw TToolError(NotEnoughMemoryToOpen(fileName, image.Size()));
+    }
 }
 } // namespace
 
@@ -61,16 +71,12 @@ void SetTablePassword(const std::string& fileName, const std::string& currentPas
 }
 
 std::string DescribeTable(const std::string& fileName, const std::string& password) {
-    std::string image = ReadWholeFile(fileName);
     TTallyCursor store;
-    store.SetPassword(password);
-    std::string reason;
-    if (!store.LoadFromBuffer(reinterpret_cast<const uint8_t*>(image.data()), image.size(), reason))
-        throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
+    LoadImage(fileName, password, store);
 
     std::ostringstream os;
     os << "File:        " << fileName << '\n';
-    os << "Marker:      " << (image.size() > 4 ? std::string(1, image[4]) : std::string("?")) << '\n';
+    os << "Marker:      " << (store.Protected ? 'P' : 'S') << '\n';
     os << "Protected:   " << (store.Protected ? "yes" : "no") << '\n';
     os << "Records:     " << store.Records().size() << '\n';
     os << "Fields:      " << store.Fields().size() << '\n';

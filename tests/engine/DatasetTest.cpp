@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tally;
 using tally::test::Column;
@@ -90,6 +92,79 @@ TEST(Dataset, HugeCurrencyValuesShowWhole) {
         EXPECT_EQ(text.substr(text.size() - 3), ".00") << text;
         EXPECT_EQ(std::stod(text), t->FieldByName("Fee").AsFloat()) << text;
     }
+}
+
+// A table file of memo values of the given sizes, each filled with a byte that names its record.
+static std::string WriteMemoTable(const std::string& name, const std::vector<size_t>& sizes) {
+    const auto file = std::filesystem::temp_directory_path() / name;
+    TTallyCursor store;
+    store.DefineFields({FieldDef("Id", 'i'), FieldDef("Body", 'm')});
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        TTallyRecord* rec = store.AppendRecord();
+        store.StoreNumber<int32_t>(*rec, 0, int32_t(k));
+        const std::string body(sizes[k], char('a' + k % 26));
+        store.StoreBlob(*rec, 1, body.data(), uint32_t(body.size()));
+    }
+    std::string reason;
+    EXPECT_TRUE(store.SaveToFile(file.string(), 0, false, {}, reason)) << reason;
+    return file.string();
+}
+
+// The file is read through a window a few megabytes long: values smaller and far larger than it,
+// and records across its edges, come back whole.
+TEST(Dataset, ValuesOfAnySizeReadBackFromTheFile) {
+    const std::vector<size_t> sizes = {0, 100, 3 << 20, 9 << 20, 1, (4 << 20) - 7, 5000, 0, 12345};
+    const std::string file = WriteMemoTable("tellary-ds-sizes.dat", sizes);
+    TTallyTable t("TallyTable1");
+    t.SetTableName(file);
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), int(sizes.size()));
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        t.SetRecNo(int(k) + 1);
+        EXPECT_EQ(t.FieldByName("Id").AsInteger(), int(k));
+        const std::string body = t.FieldByName("Body").AsString();
+        EXPECT_EQ(body, std::string(sizes[k], char('a' + k % 26))) << "record " << k;
+    }
+    t.Close();
+    std::filesystem::remove(file);
+}
+
+// Another program shortening the file during the open: a clean refusal naming the file, not a
+// fault on the vanished pages.
+TEST(Dataset, AFileShortenedWhileItIsReadIsRefused) {
+    const std::string file = WriteMemoTable("tellary-ds-shortened.dat", std::vector<size_t>(24, 1 << 20));
+    TTallyTable t("TallyTable1");
+    t.SetTableName(file);
+    t.OnCallback = [&](TTallyDataset&, int) { static_cast<void>(::truncate(file.c_str(), 1 << 20)); };
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }),
+              "TallyTable1: Error opening table: " + file +
+                  " changed while it was being read (it is shorter than when it was opened)");
+    EXPECT_FALSE(t.Active());
+    std::filesystem::remove(file);
+}
+
+// Opens `file` with room for the reserve the file is read into but not for the store built from it
+// too; prints what the open said and ends the process (0 when the table stayed closed).
+[[noreturn]] static void OpenShortOfMemory(const std::string& file) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(60) << 20);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+    TTallyTable t("TallyTable1");
+    t.SetTableName(file);
+    std::fprintf(stderr, "%s\n", ErrorOf([&] { t.Open(); }).c_str());
+    std::exit(t.Active() ? 1 : 0);
+}
+
+// Too little memory for the store: the open says so with the file's size instead of failing with
+// an allocator's exception.
+TEST(DatasetDeathTest, RunningOutOfMemoryOnOpenSaysSo) {
+    const std::string file = WriteMemoTable("tellary-ds-memory.dat", std::vector<size_t>(40, 1 << 20));
+    EXPECT_EXIT(OpenShortOfMemory(file), ::testing::ExitedWithCode(0),
+                "TallyTable1: not enough memory to open .*tellary-ds-memory.dat \\(42 MB\\)");
+    std::filesystem::remove(file);
 }
 
 TEST(Dataset, LoadModeErrors) {

@@ -5,7 +5,10 @@
 #include "engine/TallyCursor.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tabletool;
 using namespace tabletool::test;
@@ -225,6 +228,37 @@ TEST(ImportExport, DamagedOrMissingTablesFailWithTheEngineText) {
     auto missing = RunTool({"export", dir.File("absent.dat")});
     EXPECT_EQ(missing.Code, 1);
     EXPECT_NE(missing.Err.find("absent.dat"), std::string::npos) << missing.Err;
+}
+
+// Runs the tool with the address space limited to what it has now and `spare` bytes more; prints its
+// messages and ends the process with its exit code.
+[[noreturn]] void RunShortOfMemory(const std::vector<std::string>& args, size_t spare) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(spare);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+    const TRunResult r = RunTool(args);
+    std::fputs(r.Err.c_str(), stderr);
+    std::exit(r.Code);
+}
+
+// A table too large for the memory there is: one line naming the file and its size, exit 1.
+TEST(ImportExportDeathTest, RunningOutOfMemorySaysSoByName) {
+    TScratchDir dir;
+    tally::TTallyCursor store;
+    store.DefineFields({tally::FieldDef("Body", 'm')});
+    const std::string body(1 << 20, 'x');
+    for (int k = 0; k < 40; ++k)
+        store.StoreBlob(*store.AppendRecord(), 0, body.data(), uint32_t(body.size()));
+    std::string reason;
+    ASSERT_TRUE(store.SaveToFile(dir.File("big.dat"), 0, false, {}, reason)) << reason;
+    const std::string want = "^not enough memory to open " + dir.File("big.dat") + " \\(42 MB\\)\n$";
+    for (const char* cmd : {"info", "export"})
+        EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, size_t(60) << 20),
+                    ::testing::ExitedWithCode(1), want)
+            << cmd;
 }
 
 TEST(ImportExport, InfoListsTheTableAndEveryField) {
