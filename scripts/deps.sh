@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libicu-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format locales
+  dpkg-dev appstream  # making the Debian package and checking its metadata
 )
 missing=()
 for p in "${packages[@]}"; do
