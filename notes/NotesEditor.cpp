@@ -4,6 +4,7 @@
 #include "notes/NotesDocument.h"
 #include "notes/NotesIcons.h"
 #include "notes/URLForm.h"
+#include "ui/FileRead.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -700,12 +700,8 @@ void TNotesEditor::SetData(const TNotesData& data) {
 }
 
 void TNotesEditor::LoadFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        SetData(TNotesData{});
-        return;
-    }
-    SetData(ReadNotes(file.readAll()));
+    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    SetData(bytes ? ReadNotes(*bytes) : TNotesData{});
 }
 
 bool TNotesEditor::SaveFile(const QString& path, QString* error) const {

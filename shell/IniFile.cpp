@@ -1,16 +1,16 @@
 // Reading, changing and atomically writing an INI file.
 #include "shell/IniFile.h"
 
-#include <QFile>
+#include "ui/FileRead.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace tellary {
 
 TIniFile TIniFile::Load(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return Parse(QString::fromUtf8(f.readAll()));
+    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    return bytes ? Parse(QString::fromUtf8(*bytes)) : TIniFile{};
 }
 
 TIniFile TIniFile::Parse(const QString& text) {

@@ -3,9 +3,9 @@
 #include "shell/SkinEngine.h"
 
 #include "shell/Skins.h"
+#include "ui/FileRead.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -52,9 +52,9 @@ void TSkinEngine::SetNoTheme() {
 }
 
 bool TSkinEngine::LoadSkinFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    sheet_ = QString::fromUtf8(f.readAll());
+    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    if (!bytes) return false;
+    sheet_ = QString::fromUtf8(*bytes);
     file_ = path;
     index_ = -1;
     Apply();

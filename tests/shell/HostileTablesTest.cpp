@@ -7,6 +7,7 @@
 #include "engine/TallyCursor.h"
 #include "shell/LookupBox.h"
 #include "shell/MainForm.h"
+#include "shell/SkinEngine.h"
 #include "shell/Tellary.h"
 #include "shell/TellaryApp.h"
 #include "tests/browser/TableFixture.h"
@@ -325,6 +326,37 @@ class HostileTablesTest : public QObject {
         form.LookupBox().Edit()->setText(QStringLiteral("9999999999999995"));
         QTest::keyClick(form.LookupBox().Edit(), Qt::Key_Return);
         QCOMPARE(Panel(form, 3), QStringLiteral("Nothing Found"));
+        QCOMPARE(log.Errors, QStringList());
+    }
+
+    // The files the program keeps beside it are read at start too: a pipe in place of the notes, the
+    // settings or a skin file reads as no file, and the program starts with its defaults.
+    void programFilesThatArePipesReadAsAbsent_data() {
+        QTest::addColumn<QString>("pipe");
+        QTest::newRow("notes") << QStringLiteral("notes.dat");
+        QTest::newRow("settings") << QStringLiteral("Tellary.ini");
+        QTest::newRow("skin") << QStringLiteral("mine.skin");
+    }
+
+    void programFilesThatArePipesReadAsAbsent() {
+        QFETCH(QString, pipe);
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        if (pipe == "mine.skin") {
+            QFile ini(cwd.Dir().filePath("Tellary.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[Main]\nThemeIndex=-1\nThemeFile=" + QFile::encodeName(cwd.Dir().filePath(pipe)) +
+                      "\n");
+        }
+        QVERIFY(::mkfifo(QFile::encodeName(cwd.Dir().filePath(pipe)).constData(), 0600) == 0);
+
+        TErrorLog log;
+        TStartRecord rec;
+        TMainForm form(rec.Options(cwd.Path() + QLatin1Char('/')));
+        QVERIFY(!form.StartFailed());
+        QCOMPARE(form.SkinEngine().SkinFile(), QString());
+        // The close writes the notes and the settings; it must not wait on the pipe either.
+        QVERIFY(form.RequestExit());
         QCOMPARE(log.Errors, QStringList());
     }
 };
