@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace tally {
@@ -21,6 +22,7 @@ namespace {
 struct Keyed {
     uint64_t Key;
     uint32_t Pos;
+    uint32_t Seq; // the record's, carried along so the order's Seqs need no second visit to the records
 };
 
 bool HasChunkKeys(const TTallyField& f, bool caseInsensitive) {
@@ -127,7 +129,7 @@ void RadixSort(Keyed* a, size_t n, std::vector<Keyed>& spare, bool desc) {
         for (int b = 0; b < 8; ++b)
             ++counts[size_t(b) * 256 + ((k >> (8 * b)) & 0xFF)];
     }
-    if (spare.size() < n) spare.resize(n);
+    if (spare.size() < n) Grow(spare, n);
     Keyed* src = a;
     Keyed* dst = spare.data();
     for (int b = 0; b < 8; ++b) {
@@ -153,37 +155,41 @@ void RadixSort(Keyed* a, size_t n, std::vector<Keyed>& spare, bool desc) {
 // when the texts turn out to be mostly distinct.
 class TextDictionary {
   public:
-    bool Build(const std::vector<const char*>& texts, size_t cap, std::vector<Keyed>& items) {
-        const size_t n = texts.size();
-        const size_t limit = std::max<size_t>(256, n / 16);
-        size_t slots = 1024;
-        while (slots < 2 * limit)
-            slots *= 2;
-        table_.assign(slots, kEmpty);
+    // Room for `n` texts, giving up after max(256, n / 16) distinct ones.
+    explicit TextDictionary(size_t n) : limit_(std::max<size_t>(256, n / 16)) {
+        table_.assign(1024, kEmpty);
         codes_.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            if (i + 8 < n && texts[i + 8]) __builtin_prefetch(texts[i + 8]);
-            const char* t = texts[i];
-            std::string_view v = t ? std::string_view(t, strnlen(t, cap)) : std::string_view();
-            const uint64_t h = Hash(v, t == nullptr);
-            size_t at = h & (slots - 1);
-            for (;;) {
-                const uint32_t d = table_[at];
-                if (d == kEmpty) {
-                    if (distinct_.size() >= limit) return false;
-                    table_[at] = uint32_t(distinct_.size());
-                    codes_[i] = uint32_t(distinct_.size());
-                    distinct_.push_back({v, t == nullptr, h});
-                    break;
-                }
-                const Distinct& e = distinct_[d];
-                if (e.H == h && e.Null == (t == nullptr) && e.Text == v) {
-                    codes_[i] = d;
-                    break;
-                }
-                at = (at + 1) & (slots - 1);
+    }
+
+    // Codes text i (the caller goes through them in order); false once there are too many distinct.
+    bool Add(size_t i, const char* t, size_t cap) {
+        std::string_view v = t ? std::string_view(t, strnlen(t, cap)) : std::string_view();
+        const uint64_t h = Hash(v, t == nullptr);
+        size_t mask = table_.size() - 1;
+        for (size_t at = h & mask;; at = (at + 1) & mask) {
+            const uint32_t d = table_[at];
+            if (d == kEmpty) {
+                if (distinct_.size() >= limit_) return false;
+                table_[at] = uint32_t(distinct_.size());
+                codes_[i] = uint32_t(distinct_.size());
+                // A copy of its own: the record's text would have left the cache when it is next met.
+                distinct_.push_back({pool_.size(), v.size(), t == nullptr, h});
+                pool_.insert(pool_.end(), v.begin(), v.end());
+                // The table grows with the distinct texts, not with the records, so it stays in cache.
+                if (2 * distinct_.size() > table_.size()) Rehash();
+                return true;
+            }
+            const Distinct& e = distinct_[d];
+            if (e.H == h && e.Null == (t == nullptr) && e.Size == v.size() &&
+                std::memcmp(pool_.data() + e.At, v.data(), v.size()) == 0) {
+                codes_[i] = d;
+                return true;
             }
         }
+    }
+
+    // Puts each text's rank among the distinct ones into the items' keys.
+    void Rank(std::vector<Keyed>& items) {
         // Ranks in the order the comparison gives: a missing text first, then code order, shorter first.
         std::vector<uint32_t> byOrder(distinct_.size());
         for (uint32_t d = 0; d < byOrder.size(); ++d)
@@ -191,49 +197,71 @@ class TextDictionary {
         std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) {
             const Distinct &x = distinct_[a], &y = distinct_[b];
             if (x.Null != y.Null) return x.Null;
-            return x.Text < y.Text; // unsigned byte order, a prefix first
+            return TextOf(x) < TextOf(y); // unsigned byte order, a prefix first
         });
         std::vector<uint32_t> rank(distinct_.size());
         for (uint32_t r = 0; r < byOrder.size(); ++r)
             rank[byOrder[r]] = r;
-        for (size_t i = 0; i < n; ++i)
-            items[i] = {rank[codes_[i]], static_cast<uint32_t>(i)};
-        return true;
+        for (size_t i = 0; i < codes_.size(); ++i)
+            items[i].Key = rank[codes_[i]];
     }
 
   private:
     static constexpr uint32_t kEmpty = ~uint32_t(0);
     struct Distinct {
-        std::string_view Text;
+        size_t At, Size; // in the pool
         bool Null;
         uint64_t H;
     };
+    std::string_view TextOf(const Distinct& d) const { return {pool_.data() + d.At, d.Size}; }
+    void Rehash() {
+        table_.assign(table_.size() * 2, kEmpty);
+        const size_t mask = table_.size() - 1;
+        for (uint32_t d = 0; d < distinct_.size(); ++d) {
+            size_t at = distinct_[d].H & mask;
+            while (table_[at] != kEmpty)
+                at = (at + 1) & mask;
+            table_[at] = d;
+        }
+    }
     static uint64_t Hash(std::string_view v, bool null) {
         uint64_t h = null ? 0x9E3779B97F4A7C15ull : 0xCBF29CE484222325ull;
+        const size_t n = v.size();
         size_t i = 0;
-        for (; i + 8 <= v.size(); i += 8) {
+        for (; i + 8 <= n; i += 8) {
             uint64_t w;
             std::memcpy(&w, v.data() + i, 8);
             h = (h ^ w) * 0x100000001B3ull;
             h ^= h >> 29;
         }
-        for (; i < v.size(); ++i)
-            h = (h ^ static_cast<unsigned char>(v[i])) * 0x100000001B3ull;
+        if (i < n) {
+            // The last bytes in one word: the eight ending the text when it is that long, else byte by byte.
+            uint64_t w = 0;
+            if (n >= 8)
+                std::memcpy(&w, v.data() + n - 8, 8);
+            else
+                for (; i < n; ++i)
+                    w = (w << 8) | static_cast<unsigned char>(v[i]);
+            h = (h ^ w ^ n) * 0x100000001B3ull;
+        }
         h ^= h >> 32;
         return h * 0xD6E8FEB86659FD93ull;
     }
+    size_t limit_;
     std::vector<uint32_t> table_;
     std::vector<uint32_t> codes_;
     std::vector<Distinct> distinct_;
+    std::vector<char> pool_;
 };
 
-// The ascending order of `recs` by the key fields, equal keys in the order they come in; tie[i] says
-// whether the record at i equals the one before it in every key.
+// The ascending order of `recs` by the key fields, equal keys in the order they come in, with each
+// record's Seq; tie[i] says whether the record at i equals the one before it in every key.
 void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vector<const TTallyField*>& keys,
-                  bool ci, std::vector<const TTallyRecord*>& order, std::vector<uint8_t>& tie) {
+                  bool ci, std::vector<const TTallyRecord*>& order, std::vector<uint32_t>& seqs,
+                  std::vector<uint8_t>& tie) {
     const size_t n = recs.size();
-    order.resize(n);
-    tie.assign(n, 0);
+    Grow(tie, n);
+    std::fill(tie.begin(), tie.end(), 0);
     // The record comparison over the key fields from `from` on.
     auto full = [&](const TTallyRecord* a, const TTallyRecord* b, size_t from) {
         for (size_t k = from; k < keys.size(); ++k) {
@@ -249,8 +277,11 @@ void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vecto
         order = recs;
         std::stable_sort(order.begin(), order.end(),
                          [&](const TTallyRecord* a, const TTallyRecord* b) { return full(a, b, 0) < 0; });
-        for (size_t i = 1; i < n; ++i)
-            tie[i] = full(order[i - 1], order[i], 0) == 0;
+        seqs.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            seqs[i] = order[i]->Seq;
+            if (i > 0) tie[i] = full(order[i - 1], order[i], 0) == 0;
+        }
         return;
     }
 
@@ -263,20 +294,25 @@ void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vecto
     const size_t cap = first.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(first);
     std::vector<const char*>& texts = scratch.Texts;
     Grow(texts, text ? n : 0);
+    // A text with few distinct values is sorted by their ranks: whole values in one short sort. The
+    // values are coded in the same pass, while the texts are at hand.
+    std::optional<TextDictionary> dict;
+    if (text && n >= kRadixRun) dict.emplace(n);
     for (size_t i = 0; i < n; ++i) {
+        const TTallyRecord& rec = *recs[i];
         if (text) {
-            const uint8_t* v = recs[i]->Data + first.Offset;
+            const uint8_t* v = rec.Data + first.Offset;
             texts[i] = first.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
-            items[i] = {TextChunk(texts[i], cap, 0), static_cast<uint32_t>(i)};
+            items[i] = {TextChunk(texts[i], cap, 0), static_cast<uint32_t>(i), rec.Seq};
+            if (dict && !dict->Add(i, texts[i], cap)) dict.reset();
         } else {
-            items[i] = {ChunkOf(recs[i]->Data, first, 0), static_cast<uint32_t>(i)};
+            items[i] = {ChunkOf(rec.Data, first, 0), static_cast<uint32_t>(i), rec.Seq};
         }
     }
-    // A text with few distinct values is sorted by their ranks: whole values in one short sort.
-    bool whole = false;
-    if (text && n >= kRadixRun) {
-        TextDictionary dict;
-        whole = dict.Build(texts, cap, items);
+    const bool whole = dict.has_value();
+    if (whole) {
+        dict->Rank(items);
+        dict.reset();
     }
     auto byKey = [](const Keyed& a, const Keyed& b) {
         if (a.Key != b.Key) return a.Key < b.Key;
@@ -345,8 +381,16 @@ void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vecto
             b = e;
         }
     }
-    for (size_t i = 0; i < n; ++i)
+    // Only the array of record references is read in sorted order here, never the records; the reads
+    // are random, so they are asked for ahead.
+    Grow(order, n);
+    Grow(seqs, n);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&recs[items[i + kAhead].Pos]);
         order[i] = recs[items[i].Pos];
+        seqs[i] = items[i].Seq;
+    }
 }
 
 } // namespace
@@ -389,6 +433,28 @@ std::vector<uint8_t> ByLengthOf(const std::vector<const TTallyField*>& keys) {
     for (const TTallyField* f : keys)
         v.push_back(f->CompareByLength);
     return v;
+}
+
+// Puts an ascending order into the view (as many records as it holds), or its reverse: groups of equal
+// keys in reverse, each group keeping store order, as a stable sort gives. marks[i] says whether the
+// record at i begins a group of equal keys, or with `marksAreTies`, whether it ties with the one before.
+void ApplyOrder(const TTallyRecord* const* ascending, const uint8_t* marks, bool marksAreTies, bool desc,
+                std::vector<const TTallyRecord*>& view) {
+    const size_t n = view.size();
+    if (!desc) {
+        std::copy(ascending, ascending + n, view.begin());
+        return;
+    }
+    const uint8_t starting = marksAreTies ? 0 : 1;
+    size_t out = 0;
+    for (size_t end = n; end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && marks[begin] != starting)
+            --begin;
+        for (size_t i = begin; i < end; ++i)
+            view[out++] = ascending[i];
+        end = begin;
+    }
 }
 } // namespace
 
@@ -444,27 +510,17 @@ bool TTallyDataset::SortFromKnownOrder() {
         }
     }
     if (m != n) return false; // some view record is not in the known set
-    if ((sortOptions_ & vsoDescendSort) == 0) {
-        std::copy(picked.begin(), picked.begin() + long(n), view_.begin());
-    } else {
-        // Groups of equal keys in reverse, each group keeping store order, as a stable sort gives.
-        size_t out = 0;
-        for (size_t end = n; end > 0;) {
-            size_t begin = end - 1;
-            while (!starts[begin])
-                --begin;
-            for (size_t i = begin; i < end; ++i)
-                view_[out++] = picked[i];
-            end = begin;
-        }
-    }
+    ApplyOrder(picked.data(), starts.data(), false, (sortOptions_ & vsoDescendSort) != 0, view_);
     viewIndexValid_ = false;
     sorted_ = true;
     return true;
 }
 
 void TTallyDataset::SortView() {
-    if (SortFromKnownOrder()) return;
+    if (!SortFromKnownOrder()) SortViewAfresh();
+}
+
+void TTallyDataset::SortViewAfresh() {
     // The view is in store order here: its ascending order is computed and kept, then applied.
     auto order = std::make_shared<TSortOrder>();
     order->Store = store_.get();
@@ -473,17 +529,12 @@ void TTallyDataset::SortView() {
     order->Keys = keys_[0].KeyFields;
     order->ByLength = ByLengthOf(order->Keys);
     order->CaseInsensitive = (sortOptions_ & vsoCaseInsensitive) != 0;
-    ComputeOrder(view_, order->Keys, order->CaseInsensitive, order->Order, order->Tie);
-    order->Seqs.resize(order->Order.size());
-    for (size_t i = 0; i < order->Order.size(); ++i)
-        order->Seqs[i] = order->Order[i]->Seq;
+    ComputeOrder(view_, order->Keys, order->CaseInsensitive, order->Order, order->Seqs, order->Tie);
+    // The order was made from exactly this view: it applies as it is.
+    ApplyOrder(order->Order.data(), order->Tie.data(), true, (sortOptions_ & vsoDescendSort) != 0, view_);
     constexpr size_t kKeptOrders = 2;
     if (sortOrders_.size() >= kKeptOrders) sortOrders_.pop_back();
     sortOrders_.insert(sortOrders_.begin(), std::move(order));
-    if (!SortFromKnownOrder()) {
-        // Cannot happen (the order was made from this view); the plain order is still right.
-        std::copy(sortOrders_.front()->Order.begin(), sortOrders_.front()->Order.end(), view_.begin());
-    }
     viewIndexValid_ = false;
     sorted_ = true;
 }

@@ -316,6 +316,7 @@ class TTallyDataset {
     int ViewIndexOf(const TTallyRecord* rec) const;
     bool PassesRange(const TTallyRecord& rec) const;
     void SortView();
+    void SortViewAfresh(); // computes (and keeps) the order of a view that is in store order
     // Orders the view from a kept order of a set holding it; false when none is kept.
     bool SortFromKnownOrder();
     struct TSortOrder;

@@ -436,7 +436,13 @@ void TTallyDataset::RebuildView(bool keepPosition) {
                 remembered = view_[static_cast<size_t>(pos_)];
             if (BeforeScroll) BeforeScroll(*this);
             told = true;
-            if (SortFromKnownOrder()) {
+            // An unsorted view is in store order, as a sort needs it: no pass over the store either.
+            bool done = SortFromKnownOrder();
+            if (!done && builtFrom_->IndexFields.empty()) {
+                SortViewAfresh();
+                done = true;
+            }
+            if (done) {
                 builtFrom_ = std::move(inputs);
                 pos_ = -1;
                 NotifyViewRebuilt(remembered, keepPosition);
@@ -479,7 +485,12 @@ void TTallyDataset::RebuildView(bool keepPosition) {
         }
     }
     view_.clear();
-    view_.reserve(store_->Records().size());
+    if (view_.capacity() < store_->Records().size()) {
+        std::vector<const TTallyRecord*>().swap(view_);
+        view_.reserve(store_->Records().size());
+        // A sort reads this array in random order: huge pages keep that from missing the TLB each time.
+        AdviseHugePages(view_.data(), view_.capacity() * sizeof(view_[0]));
+    }
     viewIndexValid_ = false;
     const bool useRange = rangeActive_ && keys_.size() == 4;
     const bool noMaster = masterEmpty_ && MasterLinkActive(); // a detail without a master record is empty
