@@ -126,10 +126,10 @@ void StoreInteger(TTallyCursor& store, TTallyRecord& rec, int field, std::string
     auto [p, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
     bool whole = p == cell.data() + cell.size();
     if (ec == std::errc::invalid_argument || (ec == std::errc() && !whole) || cell.front() == '+')
-        throw TToolError("\"" + std::string(cell) + "\" is not a decimal integer");
+        throw TToolError("\"" + Shown(cell) + "\" is not a decimal integer");
     if (ec == std::errc::result_out_of_range || !whole || v < std::numeric_limits<T>::min() ||
         v > std::numeric_limits<T>::max())
-        throw TToolError(std::string(cell) + " is out of range for " + kind + " (" +
+        throw TToolError(Shown(cell) + " is out of range for " + kind + " (" +
                          std::to_string(std::numeric_limits<T>::min()) + " to " +
                          std::to_string(std::numeric_limits<T>::max()) + ")");
     store.StoreNumber<T>(rec, field, static_cast<T>(v));
@@ -172,7 +172,29 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out, std::string& problem,
     return true;
 }
 
+std::string Shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7F) {
+            out += char(c);
+            continue;
+        }
+        static const char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
 TTallyFieldDef ParseHeaderCell(std::string_view cell) {
+    // No part of a definition (name, type, length) takes a control character; a NUL would also cut
+    // the message short.
+    for (unsigned char c : cell)
+        if (c < 0x20 || c == 0x7F)
+            throw TToolError("header cell \"" + Shown(cell) + "\" contains a control character (" +
+                             Shown(std::string_view(reinterpret_cast<const char*>(&c), 1)) + ")");
     size_t colon = cell.rfind(':');
     if (colon == std::string_view::npos)
         throw TToolError("header cell \"" + std::string(cell) + "\" is not Name:Type");
@@ -314,7 +336,7 @@ void StoreCell(TTallyCursor& store, TTallyRecord& rec, int field, std::string_vi
         if (v == "true" || v == "1" || v == "yes")
             store.StoreNumber<int16_t>(rec, field, -1);
         else if (!(v.empty() || v == "false" || v == "0" || v == "no"))
-            throw TToolError("\"" + std::string(cell) + "\" is not a boolean (true/false, yes/no, 1/0)");
+            throw TToolError("\"" + Shown(cell) + "\" is not a boolean (true/false, yes/no, 1/0)");
         return;
     }
     case vftFloat:
@@ -323,17 +345,16 @@ void StoreCell(TTallyCursor& store, TTallyRecord& rec, int field, std::string_vi
         double v;
         auto [p, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v);
         if (ec == std::errc::result_out_of_range)
-            throw TToolError(std::string(cell) + " is out of range for a double");
+            throw TToolError(Shown(cell) + " is out of range for a double");
         if (ec != std::errc() || p != cell.data() + cell.size())
-            throw TToolError("\"" + std::string(cell) + "\" is not a number (use \".\" as decimal point)");
+            throw TToolError("\"" + Shown(cell) + "\" is not a number (use \".\" as decimal point)");
         store.StoreNumber<double>(rec, field, v);
         return;
     }
     case vftDate: {
         if (cell.empty()) return;
         int32_t day;
-        if (!ParseIsoDate(cell, day))
-            throw TToolError("\"" + std::string(cell) + "\" is not a date YYYY-MM-DD");
+        if (!ParseIsoDate(cell, day)) throw TToolError("\"" + Shown(cell) + "\" is not a date YYYY-MM-DD");
         store.StoreNumber<int32_t>(rec, field, day);
         return;
     }
@@ -341,7 +362,7 @@ void StoreCell(TTallyCursor& store, TTallyRecord& rec, int field, std::string_vi
         if (cell.empty()) return;
         int32_t ms;
         if (!ParseIsoTime(cell, ms))
-            throw TToolError("\"" + std::string(cell) + "\" is not a time HH:MM:SS or HH:MM:SS.mmm");
+            throw TToolError("\"" + Shown(cell) + "\" is not a time HH:MM:SS or HH:MM:SS.mmm");
         store.StoreNumber<int32_t>(rec, field, ms);
         return;
     }
@@ -350,7 +371,7 @@ void StoreCell(TTallyCursor& store, TTallyRecord& rec, int field, std::string_vi
         int32_t day, ms;
         size_t t = cell.find('T');
         if (t != 10 || !ParseIsoDate(cell.substr(0, 10), day) || !ParseIsoTime(cell.substr(11), ms))
-            throw TToolError("\"" + std::string(cell) + "\" is not a date-time YYYY-MM-DDTHH:MM:SS[.mmm]");
+            throw TToolError("\"" + Shown(cell) + "\" is not a date-time YYYY-MM-DDTHH:MM:SS[.mmm]");
         store.StoreNumber<double>(rec, field, static_cast<double>(day) * kMsecsPerDay + ms);
         return;
     }

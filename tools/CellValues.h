@@ -30,6 +30,9 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out, std::string& problem,
 // character with its digits: "0"-"9", "A"-"Z" short strings; "s<digits>" string ("s" alone = 100);
 // l i e b f c d v t a; o m r g BLOB kinds. Throws TToolError with the reason.
 tally::TTallyFieldDef ParseHeaderCell(std::string_view cell);
+// `text` as a message shows it: control characters, which would cut the message short or act on the
+// terminal, written as \xNN.
+std::string Shown(std::string_view text);
 // The type part of a field's header cell, as ParseHeaderCell reads it ("s" always with its length).
 std::string TypeText(const tally::TTallyField& f);
 // A short description of a field's kind for people ("short string, length 9", "date").

@@ -80,6 +80,10 @@ bool ParseRecord(std::string_view text, size_t& i, size_t& line, TCsvRow& row, s
 
 bool ParseCsv(std::string_view text, std::vector<TCsvRow>& rows, std::string& error) {
     rows.clear();
+    if (const char* encoding = ForeignEncoding(text)) {
+        error = std::string("the text is ") + encoding + ", not UTF-8";
+        return false;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t line = 1; // physical line of the current position
     size_t i = 0;
@@ -91,7 +95,27 @@ bool ParseCsv(std::string_view text, std::vector<TCsvRow>& rows, std::string& er
     return true;
 }
 
+const char* ForeignEncoding(std::string_view start) {
+    auto at = [&](size_t i) { return i < start.size() ? static_cast<unsigned char>(start[i]) : 0x100u; };
+    if ((at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) ||
+        (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF))
+        return "UTF-32";
+    if ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)) return "UTF-16";
+    // Without a mark: ASCII text leaves three zero bytes beside each character in UTF-32 and one in
+    // UTF-16; UTF-8 text never holds a zero byte there.
+    if (start.size() < 4) return nullptr;
+    const bool z0 = at(0) == 0, z1 = at(1) == 0, z2 = at(2) == 0, z3 = at(3) == 0;
+    if ((!z0 && z1 && z2 && z3) || (z0 && z1 && z2 && !z3)) return "UTF-32";
+    if ((!z0 && z1 && !z2 && z3) || (z0 && !z1 && z2 && !z3)) return "UTF-16";
+    return nullptr;
+}
+
 TCsvReader::TCsvReader(TSource source) : source_(std::move(source)) {}
+
+const char* TCsvReader::Encoding() {
+    if (!started_) Fill();
+    return ForeignEncoding(buf_);
+}
 
 bool TCsvReader::Fill() {
     if (atEnd_) return false;

@@ -20,6 +20,10 @@ struct TCsvRow {
 // quote, text after a closing quote, a quote inside an unquoted cell, a bare CR outside quotes.
 bool ParseCsv(std::string_view text, std::vector<TCsvRow>& rows, std::string& error);
 
+// "UTF-16" or "UTF-32" when a file's first bytes are text in one of them (by its byte-order mark, or
+// by the zero bytes beside the first ASCII characters); nullptr otherwise.
+const char* ForeignEncoding(std::string_view start);
+
 // Reads CSV records one at a time from a source (a file, a text), holding only the record being read,
 // with the rules and messages of ParseCsv.
 class TCsvReader {
@@ -29,6 +33,8 @@ class TCsvReader {
     explicit TCsvReader(TSource source);
     // The next record (its cells reuse the row's strings); false at the end, or with `error` set.
     bool Next(TCsvRow& row, std::string& error);
+    // "UTF-16" or "UTF-32" when the input is text in one of them, not UTF-8 (see ForeignEncoding).
+    const char* Encoding();
 
   private:
     static constexpr size_t kChunk = size_t(1) << 20;

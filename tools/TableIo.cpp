@@ -11,23 +11,58 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tabletool {
 
 using namespace tally;
 
-std::string ReadWholeFile(const std::string& fileName) {
+namespace {
+using TInput = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Opens an input file; what is not a regular file is refused by name. The open itself does not
+// block, so a pipe put in the file's place after the first look cannot hold the tool either.
+TInput OpenInput(const std::string& fileName) {
     if (std::string why = NotAFileReason(fileName); !why.empty()) throw TToolError(why);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw TToolError(fileName + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
+    }
+    TInput in(::fdopen(fd, "rb"), &std::fclose);
+    if (!in) {
+        ::close(fd);
+        throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
+    }
+    return in;
+}
+} // namespace
+
+std::string ReadWholeFile(const std::string& fileName) {
+    TInput in = OpenInput(fileName);
+    std::string data;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+        data.append(buffer, n);
+    if (std::ferror(in.get())) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
     return data;
+}
+
+std::string ReadTextFile(const std::string& fileName) {
+    std::string text = ReadWholeFile(fileName);
+    if (const char* encoding = ForeignEncoding(text))
+        throw TToolError(fileName + " is " + encoding + ", not UTF-8");
+    return text;
 }
 
 // The writer's reason, naming the file once.
@@ -110,23 +145,31 @@ std::string DescribeTable(const std::string& fileName, const std::string& passwo
     return os.str();
 }
 
-static size_t ImportCsv(TCsvReader& csv, const std::string& outFile, const TImportOptions& options) {
+// `source` names the CSV in messages about its content (empty for a text held in memory).
+static size_t ImportCsv(TCsvReader& csv, const std::string& source, const std::string& outFile,
+                        const TImportOptions& options) {
+    auto inCsv = [&source](const std::string& what) {
+        return TToolError(source.empty() ? what : source + ": " + what);
+    };
+    if (const char* encoding = csv.Encoding())
+        throw TToolError((source.empty() ? std::string("the CSV") : source) + " is " + encoding +
+                         ", not UTF-8");
     TCsvRow header, row;
     std::string error;
-    if (!csv.Next(header, error)) throw TToolError(error.empty() ? "the CSV has no header line" : error);
+    if (!csv.Next(header, error)) throw inCsv(error.empty() ? "the CSV has no header line" : error);
 
     std::vector<TTallyFieldDef> defs;
     for (const std::string& cell : header.Cells) {
         try {
             defs.push_back(ParseHeaderCell(cell));
         } catch (const TToolError& e) {
-            throw TToolError("line " + std::to_string(header.Line) + ": " + e.what());
+            throw inCsv("line " + std::to_string(header.Line) + ": " + e.what());
         }
         for (size_t k = 0; k + 1 < defs.size(); ++k)
             if (cp1252::UpperText(defs[k].Name) == cp1252::UpperText(defs.back().Name))
-                throw TToolError("line " + std::to_string(header.Line) + ": field name \"" +
-                                 cell.substr(0, cell.rfind(':')) +
-                                 "\" appears twice (names are compared without regard to case)");
+                throw inCsv("line " + std::to_string(header.Line) + ": field name \"" +
+                            cell.substr(0, cell.rfind(':')) +
+                            "\" appears twice (names are compared without regard to case)");
     }
 
     // Records are converted into a small store that is emptied every so often, and written as they
@@ -149,20 +192,20 @@ static size_t ImportCsv(TCsvReader& csv, const std::string& outFile, const TImpo
     size_t count = 0;
     for (;;) {
         if (!csv.Next(row, error)) {
-            if (!error.empty()) throw TToolError(error);
+            if (!error.empty()) throw inCsv(error);
             break;
         }
         if (row.Cells.size() != defs.size())
-            throw TToolError("line " + std::to_string(row.Line) + ": " + std::to_string(row.Cells.size()) +
-                             " cells, the header has " + std::to_string(defs.size()));
+            throw inCsv("line " + std::to_string(row.Line) + ": " + std::to_string(row.Cells.size()) +
+                        " cells, the header has " + std::to_string(defs.size()));
         if (store.Records().size() == kBatch) store.DefineFields(defs);
         TTallyRecord* rec = store.AppendRecord();
         for (size_t c = 0; c < defs.size(); ++c) {
             try {
                 StoreCell(store, *rec, static_cast<int>(c), row.Cells[c]);
             } catch (const TToolError& e) {
-                throw TToolError("line " + std::to_string(row.Line) + ", field " +
-                                 cp1252::ToUtf8(defs[c].Name) + ": " + e.what());
+                throw inCsv("line " + std::to_string(row.Line) + ", field " + cp1252::ToUtf8(defs[c].Name) +
+                            ": " + e.what());
             }
         }
         if (!writer.Add(*rec, reason)) throw TToolError(WriteError(outFile, reason));
@@ -180,19 +223,17 @@ size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TIm
         at += n;
         return n;
     });
-    return ImportCsv(csv, outFile, options);
+    return ImportCsv(csv, {}, outFile, options);
 }
 
 size_t ImportCsvFile(const std::string& csvFile, const std::string& outFile, const TImportOptions& options) {
-    if (std::string why = NotAFileReason(csvFile); !why.empty()) throw TToolError(why);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(csvFile.c_str(), "rb"), &std::fclose);
-    if (!in) throw TToolError(Fmt(msg::ErrorOpeningFile, csvFile));
+    TInput in = OpenInput(csvFile);
     TCsvReader csv([&](char* buffer, size_t size) {
         const size_t n = std::fread(buffer, 1, size, in.get());
         if (n < size && std::ferror(in.get())) throw TToolError(Fmt(msg::ErrorOpeningFile, csvFile));
         return n;
     });
-    return ImportCsv(csv, outFile, options);
+    return ImportCsv(csv, csvFile, outFile, options);
 }
 
 void ApplyExportOptions(TTallyTable& table, const TExportOptions& options) {

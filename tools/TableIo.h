@@ -17,6 +17,8 @@ namespace tabletool {
 
 // The whole content of a file; throws TToolError when it cannot be read.
 std::string ReadWholeFile(const std::string& fileName);
+// The same for a text file; one in UTF-16 or UTF-32 is refused by name.
+std::string ReadTextFile(const std::string& fileName);
 
 // Writes a built store to `fileName` (the store's writer replaces the file only when the image is
 // complete). Throws TToolError with the writer's reason.

@@ -212,11 +212,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         TArgs a = SplitArgs(args, 2, {{"--as"}, {"--comment"}});
         std::string as = OptionOr(a, "--as");
         if (as != "aba" && as != "routing") throw TUsageError{cmd + ": --as aba or --as routing is required"};
-        ImportFedAch(ReadWholeFile(a.Positional[0]), as == "aba" ? TAchLayout::Aba : TAchLayout::Routing,
+        ImportFedAch(ReadTextFile(a.Positional[0]), as == "aba" ? TAchLayout::Aba : TAchLayout::Routing,
                      a.Positional[1], OptionOr(a, "--comment"), err);
     } else if (cmd == "import-fedwire") {
         TArgs a = SplitArgs(args, 2, {{"--comment"}});
-        ImportFedwire(ReadWholeFile(a.Positional[0]), a.Positional[1], OptionOr(a, "--comment"), err);
+        ImportFedwire(ReadTextFile(a.Positional[0]), a.Positional[1], OptionOr(a, "--comment"), err);
     } else {
         throw TUsageError{"unknown command " + cmd};
     }

@@ -155,6 +155,54 @@ TEST(ImportExport, ImportErrorsNameTheLineAndFieldAndWriteNothing) {
     }
 }
 
+// Text in another encoding and control characters the table cannot take: one line naming the CSV and
+// saying what is wrong, with the characters shown rather than echoed (a NUL would cut the line short).
+TEST(ImportExport, ForeignEncodingsAndControlCharactersAreNamed) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xFF\xFE"s + "A\0:\0i\0\n\0"s, " is UTF-16, not UTF-8"},
+        {"\xFE\xFF"s + "\0A\0:\0i\0\n"s, " is UTF-16, not UTF-8"},
+        {"A\0:\0i\0\n\0"s, " is UTF-16, not UTF-8"},
+        {"\0A\0:\0i\0\n"s, " is UTF-16, not UTF-8"},
+        {"\xFF\xFE\0\0"s + "A\0\0\0"s, " is UTF-32, not UTF-8"},
+        {"\0\0\0A\0\0\0:"s, " is UTF-32, not UTF-8"},
+        {"Na\x01me:i\n1\n"s, ": line 1: header cell \"Na\\x01me:i\" contains a control character (\\x01)"},
+        {"Name:s1\0\0\n"s,
+         ": line 1: header cell \"Name:s1\\x00\\x00\" contains a control character (\\x00)"},
+        {"Na\tme:i\n"s, ": line 1: header cell \"Na\\x09me:i\" contains a control character (\\x09)"},
+        {"Name:i\x1B[2J\n"s, ": line 1: header cell \"Name:i\\x1B[2J\" contains a control character (\\x1B)"},
+        {"A:i\n1\x02\n"s, ": line 2, field A: \"1\\x02\" is not a decimal integer"},
+        {"A:d\n\0\n"s, ": line 2, field A: \"\\x00\" is not a date YYYY-MM-DD"},
+        {"S:s40\nab\0c\n"s, ": line 2, field S: text contains the character U+0000"},
+        {"\xEF\xBB\xBF"
+         "A:i\n1\n"s,
+         ""},                           // a UTF-8 mark is skipped
+        {"S:s40\n\"a\x01\tb\"\n"s, ""}, // control characters other than NUL are text like any other
+    };
+    for (const auto& [csv, message] : cases) {
+        TScratchDir dir;
+        const std::string in = dir.Write("in.csv", csv);
+        auto r = RunTool({"import", in, dir.File("t.dat")});
+        if (message.empty()) {
+            EXPECT_EQ(r.Code, 0) << r.Err;
+            continue;
+        }
+        EXPECT_EQ(r.Code, 1) << message;
+        EXPECT_EQ(r.Err, in + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.File("t.dat"))) << message;
+    }
+    // The directory importers read the same way.
+    TScratchDir dir;
+    const std::string utf16 = dir.Write("fedach.txt", "\xFF\xFE"s + "0\0"s + "1\0"s);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import-fedach", utf16, dir.File("t.dat"), "--as", "aba"},
+          std::vector<std::string>{"import-fedwire", utf16, dir.File("t.dat")}}) {
+        auto r = RunTool(args);
+        EXPECT_EQ(r.Code, 1) << args[0];
+        EXPECT_EQ(r.Err, utf16 + " is UTF-16, not UTF-8\n") << args[0];
+    }
+}
+
 TEST(ImportExport, FailedImportLeavesAnExistingTableAlone) {
     TScratchDir dir;
     ASSERT_EQ(RunTool({"import", dir.Write("good.csv", "A:i\n1\n"), dir.File("t.dat")}).Code, 0);
