@@ -153,8 +153,9 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     const uint8_t* ready = feed ? data : end;
     std::string feedError;
     auto have = [&](const uint8_t* keep, const uint8_t* upTo) {
+        upTo = std::min(upTo, end); // a check of the length follows wherever this is short
         if (upTo <= ready) return true;
-        const uint8_t* moved = feed->Need(keep, std::min(upTo, end), ready, feedError);
+        const uint8_t* moved = feed->Need(keep, upTo, ready, feedError);
         if (moved == nullptr) return false;
         const intptr_t by = reinterpret_cast<intptr_t>(moved) - reinterpret_cast<intptr_t>(keep);
         auto shift = [by](const uint8_t*& at) {
@@ -167,7 +168,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         return true;
     };
     auto readInt32 = [&](int32_t& v) {
-        if (left() < 4) return false;
+        if (left() < 4 || !have(p, p + 4)) return false;
         v = ReadAt<int32_t>(p);
         p += 4;
         return true;
@@ -175,18 +176,17 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
 
     // Ends the load: a fatal failure empties the store; PartialOpen keeps the records read so far
     // for the failures it covers.
+    // A file that changed under the reader is no damaged image PartialOpen could keep part of.
     auto finish = [&](std::string why, Severity sev) {
-        reason = std::move(why);
-        if (sev == Severity::Partial && PartialOpen) return true;
+        reason = feedError.empty() ? std::move(why) : feedError;
+        if (sev == Severity::Partial && PartialOpen && feedError.empty()) return true;
         Clear();
         return false;
     };
 
-    // Everything before the records (a description, a comment) lies within the first stretch.
-    constexpr size_t kHeadBytes = size_t(256) << 10;
-    if (!have(p, p + std::min(size, kHeadBytes))) return finish(feedError, Severity::Fatal);
     int32_t imageLength = 0; // not trusted: the buffer's own size bounds the reading
-    if (!readInt32(imageLength) || left() < 1) return finish(msg::BufferCorruption, Severity::Fatal);
+    if (!readInt32(imageLength) || left() < 1 || !have(p, p + 1))
+        return finish(msg::BufferCorruption, Severity::Fatal);
     char marker = char(*p++);
     if (marker == 'E') {
         if (!have(p, end)) return finish(feedError, Severity::Fatal);
@@ -195,7 +195,8 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     }
     const bool isProtected = marker == 'P';
     if (isProtected) {
-        if (left() < KeyBlock.size()) return finish(msg::BufferCorruption, Severity::Fatal);
+        if (left() < KeyBlock.size() || !have(p, p + KeyBlock.size()))
+            return finish(msg::BufferCorruption, Severity::Fatal);
         std::copy_n(p, KeyBlock.size(), KeyBlock.begin());
         p += KeyBlock.size();
         std::string fitting;
@@ -214,7 +215,8 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         return finish(msg::BufferCorruption, Severity::Fatal);
     // records_ without fields take no bytes, so nothing would bound how many a header could declare.
     if (fieldCount == 0 && recordCount > 0) return finish(msg::BufferCorruption, Severity::Fatal);
-    if (left() < size_t(descLength)) return finish(msg::BufferCorruption, Severity::Partial);
+    if (left() < size_t(descLength) || !have(p, p + descLength))
+        return finish(msg::BufferCorruption, Severity::Partial);
     Description.assign(reinterpret_cast<const char*>(p), size_t(descLength));
     p += descLength;
     {
@@ -241,13 +243,14 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     }
 
     // Table comment: "*", a 16-bit length, the text.
-    if ((recordCount != 0 && left() >= size_t(fieldCount)) || (recordCount == 0 && left() >= 3)) {
+    if (((recordCount != 0 && left() >= size_t(fieldCount)) || (recordCount == 0 && left() >= 3)) &&
+        have(p, p + 3)) {
         if (*p == '*') {
             if (left() < 3) return finish(msg::UnexpectedEnd, Severity::Partial);
             int16_t n = ReadAt<int16_t>(p + 1);
             if (n < 0) return finish(msg::BufferCorruption, Severity::Partial);
             p += 3;
-            if (left() < size_t(n)) return finish(msg::UnexpectedEnd, Severity::Partial);
+            if (left() < size_t(n) || !have(p, p + n)) return finish(msg::UnexpectedEnd, Severity::Partial);
             const uint8_t* zero = std::find(p, p + n, uint8_t(0));
             TableComment.assign(reinterpret_cast<const char*>(p), size_t(zero - p));
             p += n;

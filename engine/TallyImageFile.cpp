@@ -18,9 +18,6 @@ namespace tally {
 
 namespace {
 constexpr size_t kPage = 4096;
-// The window's usual size: each read fills it.
-constexpr size_t kWindow = size_t(4) << 20;
-
 size_t WholePages(size_t n) {
     return (n + kPage - 1) / kPage * kPage;
 }
@@ -93,13 +90,20 @@ const uint8_t* TTallyImageFile::Need(const uint8_t* keep, const uint8_t* upTo, c
         filled_ = kept;
     }
     // A value longer than the window widens it (the reserve covers the whole file).
-    const size_t want = std::min(reserved_, WholePages(std::max(need, kWindow)));
-    if (want > usable_) {
-        if (::mprotect(base_ + usable_, want - usable_, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
-        usable_ = want;
+    const size_t span = std::max(need, window_);
+    const size_t pages = std::min(reserved_, WholePages(span));
+    if (pages > usable_) {
+        if (::mprotect(base_ + usable_, pages - usable_, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+        usable_ = pages;
+    }
+    // Pages a long value widened the window by go back once it has been read.
+    const size_t kept = WholePages(std::max(span, filled_));
+    if (usable_ > 2 * kept) {
+        ::madvise(base_ + kept, usable_ - kept, MADV_DONTNEED);
+        usable_ = kept;
     }
     // Fill the window, or as much of it as the file has left.
-    const size_t to = std::min(usable_, size_ - start_);
+    const size_t to = std::min(std::max(span, filled_), size_ - start_);
     while (filled_ < to) {
         const ssize_t n = ::pread(fd_, base_ + filled_, to - filled_, off_t(start_ + filled_));
         if (n < 0 && errno == EINTR) continue;

@@ -19,7 +19,8 @@ std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes);
 
 class TTallyImageFile {
   public:
-    TTallyImageFile() = default;
+    // `window`: how many bytes each read brings in (small ones are for tests).
+    explicit TTallyImageFile(size_t window = size_t(4) << 20) : window_(window) {}
     ~TTallyImageFile();
     TTallyImageFile(const TTallyImageFile&) = delete;
     TTallyImageFile& operator=(const TTallyImageFile&) = delete;
@@ -40,6 +41,7 @@ class TTallyImageFile {
     void Release();
 
     std::string name_;
+    size_t window_;
     int fd_ = -1;
     size_t size_ = 0;
     // Address space for the whole file, of which the window at its start is usable memory: every

@@ -1,15 +1,20 @@
 // Feeds arbitrary bytes to the table image reader. Whatever loads must save and load again, and a second
-// save must give the same bytes as the first; whatever a dataset opens with PartialOpen must take a find,
-// a locate, a sort, a filter and a range. Protected images are opened with the seeds' password, which the
+// save must give the same bytes as the first; read from a file through a window a few bytes long, the
+// bytes must load the same; whatever a dataset opens with PartialOpen must take a find, a locate, a sort,
+// a filter and a range. Protected images are opened with the seeds' password, which the
 // password prompt supplies.
 #include "engine/TallyCursor.h"
 #include "engine/TallyError.h"
+#include "engine/TallyImageFile.h"
 #include "engine/TallySession.h"
 #include "engine/TallyTbl.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace tally;
 
@@ -60,6 +65,20 @@ void ThroughDataset(const uint8_t* data, size_t size) {
     }
 }
 
+// Loads the bytes as a table file read through a window of 1 to 64 bytes (from the last byte), so the
+// reader's window moves inside every part of the image.
+bool LoadThroughFile(const uint8_t* data, size_t size, TTallyCursor& c, std::string& reason) {
+    static const int fd = ::memfd_create("image", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    Check(fd >= 0 && ::ftruncate(fd, 0) == 0);
+    Check(size == 0 || ::pwrite(fd, data, size, 0) == ssize_t(size));
+    TTallyImageFile image(size_t(1) + (size > 0 ? data[size - 1] % 64 : 0));
+    std::string error;
+    Check(image.Open(path, error));
+    const TImageFeed feed = image.Feed();
+    return c.LoadFromBuffer(image.Data(), image.Size(), reason, &feed);
+}
+
 // The image without its protection: protected saves differ by their fresh image key every time.
 std::vector<uint8_t> PlainSave(TTallyCursor& c) {
     const std::string password = c.Password();
@@ -92,13 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         std::string reason;
         bool ok = c.LoadFromBuffer(data, size, reason);
+        c.OnProgress = nullptr;
+        if (mode < 2) {
+            TTallyCursor fromFile;
+            fromFile.PartialOpen = c.PartialOpen;
+            std::string fileReason;
+            Check(LoadThroughFile(data, size, fromFile, fileReason) == ok && fileReason == reason);
+            Check(fromFile.Records().size() == c.Records().size() &&
+                  fromFile.Fields().size() == c.Fields().size());
+            if (ok && !c.Fields().empty()) Check(PlainSave(fromFile) == PlainSave(c));
+        }
         if (!ok) {
             Check(c.Records().empty() && c.Fields().empty());
             continue;
         }
         // Records need fields to be written back.
         if (c.Fields().empty()) continue;
-        c.OnProgress = nullptr;
         std::vector<uint8_t> first = Save(c);
         TTallyCursor again;
         ok = again.LoadFromBuffer(first.data(), first.size(), reason);
