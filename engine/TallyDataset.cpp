@@ -426,7 +426,8 @@ void TTallyTable::LoadTable() {
             const TImageFeed feed = image.Feed();
             LoadStore(image.Data(), image.Size(), &feed);
         } catch (const std::bad_alloc&) {
-            Raise(NotEnoughMemoryToOpen(file, image.Size()));
+            // The file's own size: the image holds none when its room could not even be set aside.
+            Raise(NotEnoughMemoryToOpen(file, size_t(st.st_size)));
         }
         break;
     }

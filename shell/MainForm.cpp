@@ -33,8 +33,6 @@
 #include <QTableView>
 #include <QToolBar>
 
-#include <new>
-
 namespace tellary {
 namespace {
 
@@ -256,9 +254,6 @@ void TMainForm::FormCreate() {
         try {
             t.SetFormatSettings(fs);
             t.Open();
-        } catch (const std::bad_alloc&) {
-            // The library's own text would not say which table, nor what ran out.
-            noteFailure(t, QStringLiteral("Not enough memory to open %1").arg(FromEngineText(t.TableName())));
         } catch (const std::exception& e) {
             noteFailure(t, FromEngineText(e.what()));
         } catch (...) {

@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -158,6 +160,43 @@ class HostileTablesTest : public QObject {
             QCOMPARE(t->RecordCount(), FixtureRecords(table));
         }
         QCOMPARE(cwd.Snapshot(), before);
+    }
+
+    // A table larger than the memory the program may take: the reason says so and names the table.
+    void aTableLargerThanMemoryIsNamed() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("the address sanitizer needs more address space than this test leaves");
+#endif
+#endif
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir(), {"mc.dat"}));
+        QFile big(cwd.Dir().filePath("mc.dat"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(4) << 30)); // sparse: takes no room on the disk
+        big.close();
+
+        // The address space the process has now, and a little more, is all it gets for the start.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const rlim_t used =
+            statm.readAll().split(' ').value(0).toULongLong() * rlim_t(::sysconf(_SC_PAGESIZE));
+        rlimit old{};
+        QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
+        rlimit tight = old;
+        tight.rlim_cur = used + (rlim_t(512) << 20);
+        QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
+        TStartRecord rec;
+        std::unique_ptr<TMainForm> form;
+        try {
+            form = std::make_unique<TMainForm>(rec.Options(cwd.Path()));
+        } catch (...) {
+        }
+        ::setrlimit(RLIMIT_AS, &old);
+        QVERIFY(form);
+        QVERIFY(form->StartFailed());
+        QCOMPARE(form->StartFailures(),
+                 QStringList(QStringLiteral("not enough memory to open mc.dat (4295 MB)")));
     }
 
     // Fields declared a billion characters long hold short values: opening, finding, filtering and
