@@ -30,12 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool complete = false;
     const TNotesData second = ReadNotes(written, &complete);
     Check(complete);
-    // A damaged file may hold values that the reader and the writer each bring into range, so the first
-    // rounds may still change it; after them the document must go round unchanged.
-    const QByteArray settled = WriteNotes(ReadNotes(WriteNotes(second)));
-    const TNotesData last = ReadNotes(settled, &complete);
-    Check(complete);
-    Check(WriteNotes(last) == settled);
+    Check(WriteNotes(second) == written);
 
     // Dropping unused styles keeps every index sound.
     TNotesData compact = second;

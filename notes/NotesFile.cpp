@@ -254,15 +254,21 @@ void Settle(TNotesData& d) {
     }
     // A list id belongs to one list style at one level; a paragraph that says otherwise starts a list
     // of its own.
+    // The new id is the smallest unused one: an id past kMaxListId would be read back as 0 and move the
+    // paragraph into another list on the next read.
     std::map<int, std::pair<int, int>> styleOfId;
-    int nextId = 0;
+    std::set<int> usedIds;
     for (const TParagraph& p : d.Paragraphs)
-        if (p.ListId >= nextId) nextId = p.ListId + 1;
+        if (p.List >= 0) usedIds.insert(p.ListId);
+    int nextId = 0;
     for (TParagraph& p : d.Paragraphs) {
         if (p.List < 0) continue;
         auto [it, added] = styleOfId.emplace(p.ListId, std::pair{p.List, p.Level});
         if (!added && it->second != std::pair{p.List, p.Level}) {
-            p.ListId = nextId++;
+            while (usedIds.count(nextId))
+                ++nextId;
+            p.ListId = nextId;
+            usedIds.insert(nextId);
             styleOfId.emplace(p.ListId, std::pair{p.List, p.Level});
         }
     }

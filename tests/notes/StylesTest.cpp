@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <set>
+
 using namespace tellary::notes;
 
 namespace {
@@ -178,6 +180,27 @@ class StylesTest : public QObject {
         QByteArray huge = bytes.left(12);
         huge.append("\xff\xff\xff\x7f", 4); // a style count no file can hold
         QCOMPARE(ReadNotes(huge).Sheet.TextStyles.size(), size_t(6));
+    }
+
+    // Paragraphs that share a list id but not its style or level are parted on reading; the ids they
+    // get must read back as they were written, even when the file already uses the highest id.
+    void clashingListIdsSettleInOneRead() {
+        TNotesData d = RichData();
+        const int bullets = d.Paragraphs[2].List;
+        const int highest = 1 << 20;
+        d.Paragraphs.push_back({0, bullets, highest, 3, {{tsNormal, {}, QStringLiteral("a")}}});
+        d.Paragraphs.push_back({0, bullets, highest, 0, {{tsNormal, {}, QStringLiteral("b")}}});
+        d.Paragraphs.push_back({0, bullets, 0, 2, {{tsNormal, {}, QStringLiteral("c")}}});
+        const TNotesData once = ReadNotes(WriteNotes(d));
+        const auto& p = once.Paragraphs;
+        QCOMPARE(p[2].ListId, p[3].ListId);
+        QCOMPARE(p[5].ListId, highest);
+        std::set<int> ids{p[2].ListId, p[5].ListId, p[6].ListId, p[7].ListId};
+        QCOMPARE(ids.size(), size_t(4)); // each clash got an id of its own
+        const QByteArray written = WriteNotes(once);
+        const TNotesData twice = ReadNotes(written);
+        QVERIFY(twice.Paragraphs[6].ListId != twice.Paragraphs[2].ListId); // not joined to another list
+        QCOMPARE(WriteNotes(twice), written);
     }
 
     void unusedStylesDeleted() {
