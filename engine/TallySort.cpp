@@ -190,6 +190,15 @@ class TextDictionary {
 
     // Puts each text's rank among the distinct ones into the items' keys.
     void Rank(std::vector<Keyed>& items) {
+        const std::vector<uint32_t> rank = Ranks();
+        for (size_t i = 0; i < codes_.size(); ++i)
+            items[i].Key = rank[codes_[i]];
+    }
+
+    const std::vector<uint32_t>& Codes() const { return codes_; }
+
+    // Each distinct text's rank among them, by code.
+    std::vector<uint32_t> Ranks() const {
         // Ranks in the order the comparison gives: a missing text first, then code order, shorter first.
         std::vector<uint32_t> byOrder(distinct_.size());
         for (uint32_t d = 0; d < byOrder.size(); ++d)
@@ -202,8 +211,7 @@ class TextDictionary {
         std::vector<uint32_t> rank(distinct_.size());
         for (uint32_t r = 0; r < byOrder.size(); ++r)
             rank[byOrder[r]] = r;
-        for (size_t i = 0; i < codes_.size(); ++i)
-            items[i].Key = rank[codes_[i]];
+        return rank;
     }
 
   private:
@@ -393,6 +401,39 @@ void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vecto
     }
 }
 
+// A view in store order sorted by one text key with few distinct values, in place and with little
+// memory: the values are coded, then the records are counted into their ranks' places, which keeps
+// equal keys in store order either way round. False (the view untouched) when the key does not suit.
+bool SortByDictionary(std::vector<const TTallyRecord*>& view, const TTallyField& f, bool ci, bool desc) {
+    if (!HasChunkKeys(f, ci) || !IsTextKind(f.FieldType)) return false;
+    const size_t n = view.size();
+    const size_t cap = f.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(f);
+    TextDictionary dict(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch(view[i + 8]);
+        const uint8_t* v = view[i]->Data + f.Offset;
+        const char* t = f.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
+        if (!dict.Add(i, t, cap)) return false;
+    }
+    const std::vector<uint32_t> rank = dict.Ranks();
+    const std::vector<uint32_t>& codes = dict.Codes();
+    const size_t d = rank.size();
+    std::vector<size_t> at(d + 1, 0);
+    auto place = [&](uint32_t code) { return desc ? d - 1 - rank[code] : rank[code]; };
+    for (size_t i = 0; i < n; ++i)
+        ++at[place(codes[i]) + 1];
+    for (size_t r = 0; r < d; ++r)
+        at[r + 1] += at[r];
+    std::vector<const TTallyRecord*> out;
+    out.reserve(n);
+    AdviseHugePages(out.data(), n * sizeof(out[0]));
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        out[at[place(codes[i])]++] = view[i];
+    view.swap(out);
+    return true;
+}
+
 } // namespace
 
 // An ascending order of a set of records (the whole store, or the view it was computed for) by one
@@ -425,6 +466,11 @@ void TTallyDataset::SetSortOptions(unsigned opts) {
 
 void TTallyDataset::ForgetSortOrders() {
     sortOrders_.clear();
+}
+
+void TTallyDataset::SetKeepSortOrders(bool keep) {
+    keepSortOrders_ = keep;
+    if (!keep) ForgetSortOrders();
 }
 
 namespace {
@@ -522,6 +568,22 @@ void TTallyDataset::SortView() {
 
 void TTallyDataset::SortViewAfresh() {
     // The view is in store order here: its ascending order is computed and kept, then applied.
+    const bool desc = (sortOptions_ & vsoDescendSort) != 0;
+    if (!keepSortOrders_) {
+        const std::vector<const TTallyField*>& keys = keys_[0].KeyFields;
+        const bool ci = (sortOptions_ & vsoCaseInsensitive) != 0;
+        if (keys.size() != 1 || !SortByDictionary(view_, *keys[0], ci, desc)) {
+            std::vector<const TTallyRecord*> order;
+            std::vector<uint32_t> seqs;
+            std::vector<uint8_t> tie;
+            ComputeOrder(view_, keys, ci, order, seqs, tie);
+            ApplyOrder(order.data(), tie.data(), true, desc, view_);
+        }
+        Scratch() = SortScratch(); // nothing is sorted again: the work space goes
+        viewIndexValid_ = false;
+        sorted_ = true;
+        return;
+    }
     auto order = std::make_shared<TSortOrder>();
     order->Store = store_.get();
     order->StoreChanges = store_->Changes();
@@ -531,7 +593,7 @@ void TTallyDataset::SortViewAfresh() {
     order->CaseInsensitive = (sortOptions_ & vsoCaseInsensitive) != 0;
     ComputeOrder(view_, order->Keys, order->CaseInsensitive, order->Order, order->Seqs, order->Tie);
     // The order was made from exactly this view: it applies as it is.
-    ApplyOrder(order->Order.data(), order->Tie.data(), true, (sortOptions_ & vsoDescendSort) != 0, view_);
+    ApplyOrder(order->Order.data(), order->Tie.data(), true, desc, view_);
     constexpr size_t kKeptOrders = 2;
     if (sortOrders_.size() >= kKeptOrders) sortOrders_.pop_back();
     sortOrders_.insert(sortOrders_.begin(), std::move(order));

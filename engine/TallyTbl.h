@@ -251,6 +251,9 @@ class TTallyDataset {
     bool SortedMark() const { return sorted_; }
     // Drops the kept sort orders (they go by themselves when the store changes).
     void ForgetSortOrders();
+    // Whether computed orders (and the sorts' work space) are kept for sorting again; a program that
+    // sorts once turns this off and gets the leanest sort.
+    void SetKeepSortOrders(bool keep);
 
     // --- Key ranges and filter search
     const std::string& RangeFieldNames() const { return rangeFieldNames_; }
@@ -321,6 +324,7 @@ class TTallyDataset {
     bool SortFromKnownOrder();
     struct TSortOrder;
     std::vector<std::shared_ptr<TSortOrder>> sortOrders_; // most recently used first
+    bool keepSortOrders_ = true;
     int LocateIndex(const std::string& keyNames, const std::vector<TVariant>& keyValues, unsigned options);
     bool KeyMatches(const TTallyRecord& rec, const std::vector<TVariant>& keyValues, unsigned options);
     void NotifyViewRebuilt(const TTallyRecord* remembered, bool keepPosition);

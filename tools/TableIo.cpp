@@ -236,19 +236,19 @@ size_t ImportCsvFile(const std::string& csvFile, const std::string& outFile, con
     return ImportCsv(csv, csvFile, outFile, options);
 }
 
+static unsigned SortOptionsOf(const TExportOptions& options) {
+    unsigned sortOptions = 0;
+    if (options.IgnoreCase) sortOptions |= vsoCaseInsensitive;
+    if (options.Descending) sortOptions |= vsoDescendSort;
+    return sortOptions;
+}
+
 void ApplyExportOptions(TTallyTable& table, const TExportOptions& options) {
     auto toTable = [](const std::string& utf8, const char* what) {
         std::string text, problem;
         if (!Utf8ToCp1252(utf8, text, problem)) throw TToolError(std::string(what) + ": " + problem);
         return text;
     };
-    if (!options.Sort.empty()) {
-        unsigned sortOptions = 0;
-        if (options.IgnoreCase) sortOptions |= vsoCaseInsensitive;
-        if (options.Descending) sortOptions |= vsoDescendSort;
-        table.SetSortOptions(sortOptions);
-        table.SetIndexFieldNames(toTable(options.Sort, "sort"));
-    }
     if (!options.Filter.empty()) {
         table.SetFilterCaseInsensitive(options.IgnoreCase);
         table.SetFilter(toTable(options.Filter, "filter"));
@@ -258,18 +258,17 @@ void ApplyExportOptions(TTallyTable& table, const TExportOptions& options) {
         table.SetRangeFieldNames(toTable(options.RangeFields, "range"));
         table.SetKeyRange(toTable(options.RangeStart, "range"), toTable(options.RangeEnd, "range"));
     }
+    // Sorted last, so that only the records that are left are sorted, once.
+    if (!options.Sort.empty()) {
+        table.SetSortOptions(SortOptionsOf(options));
+        table.SetIndexFieldNames(toTable(options.Sort, "sort"));
+    }
 }
 
-// The view positions to export: the whole view, or every record an exact find reaches (the first
-// search restarts, the next ones continue after the last hit, as repeated Find presses do).
-static std::vector<int> ExportRows(TTallyTable& table, const TExportOptions& options) {
+// The view positions an exact find reaches (the first search restarts, the next ones continue after
+// the last hit, as repeated Find presses do).
+static std::vector<int> FoundRows(TTallyTable& table, const TExportOptions& options) {
     std::vector<int> rows;
-    if (!options.Find) {
-        rows.resize(static_cast<size_t>(table.RecordCount()));
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = static_cast<int>(i);
-        return rows;
-    }
     std::string fields, values, problem;
     if (!Utf8ToCp1252(options.FindFields, fields, problem) ||
         !Utf8ToCp1252(options.FindValues, values, problem))
@@ -334,6 +333,10 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     table.SetLoadMode(lmFile);
     table.SetReadOnly(true);
     if (!options.Password.empty()) table.SetPassword(options.Password);
+    // One sort, never repeated: no order or work space is kept. The options given before the open cost
+    // no pass over the records when they are set again.
+    table.SetKeepSortOrders(false);
+    if (!options.Sort.empty()) table.SetSortOptions(SortOptionsOf(options));
     table.Open();
     ApplyExportOptions(table, options);
 
@@ -343,12 +346,19 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     // Rows are written a stretch at a time, so the text never sits in memory whole.
     constexpr size_t kStretch = size_t(1) << 20;
     out.reserve(kStretch + 65536);
-    for (int i : ExportRows(table, options)) {
+    auto write = [&](int i) {
         AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
         if (out.size() >= kStretch) {
             os.write(out.data(), static_cast<std::streamsize>(out.size()));
             out.clear();
         }
+    };
+    if (options.Find) {
+        for (int i : FoundRows(table, options))
+            write(i);
+    } else {
+        for (int i = 0, n = table.RecordCount(); i < n; ++i)
+            write(i);
     }
     os.write(out.data(), static_cast<std::streamsize>(out.size()));
 }

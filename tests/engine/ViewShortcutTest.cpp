@@ -1,7 +1,7 @@
 // The view's shortcuts (filtering only the current view when a filter narrows, kept sort orders, dictionary
-// codes) against the long way: the same random keystrokes on two tables over one image, one of which
-// always rebuilds from the store and sorts afresh, must give the same records in the same order, the
-// same current record and the same events.
+// codes, one-off sorts that keep nothing) against the long way: the same random keystrokes on tables over
+// one image, one of which always rebuilds from the store and sorts afresh, must give the same records in
+// the same order, the same current record and the same events.
 #include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,8 @@ void ExpectOrdered(TTallyTable& t, const std::vector<std::string>& keys, unsigne
 
 TEST(ViewShortcuts, RandomKeystrokesGiveWhatAFullRebuildGives) {
     const auto rows = Rows(5000); // past the size where dictionary codes and radix passes start
-    Side fast(rows), slow(rows);
+    Side fast(rows), slow(rows), lean(rows);
+    lean.t->SetKeepSortOrders(false); // as a program that sorts once: counted into place, nothing kept
     // An always-accepting handler keeps every shortcut off the slow side; forgetting its sort orders
     // before each step makes it sort afresh.
     slow.t->OnFilterRecord = [](TTallyDataset&, bool& accept) { accept = true; };
@@ -168,14 +169,19 @@ TEST(ViewShortcuts, RandomKeystrokesGiveWhatAFullRebuildGives) {
         slow.t->ForgetSortOrders();
         fast.log.clear();
         slow.log.clear();
+        lean.log.clear();
         act(*fast.t);
         act(*slow.t);
+        act(*lean.t);
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
         ASSERT_EQ(fast.View(), slow.View());
         ASSERT_EQ(fast.t->RecNo(), slow.t->RecNo());
         ASSERT_EQ(fast.t->Bof(), slow.t->Bof());
         ASSERT_EQ(fast.t->Eof(), slow.t->Eof());
         ASSERT_EQ(fast.log, slow.log);
+        ASSERT_EQ(lean.View(), slow.View());
+        ASSERT_EQ(lean.t->RecNo(), slow.t->RecNo());
+        ASSERT_EQ(lean.log, slow.log);
         if (!sortKeys.empty()) ExpectOrdered(*slow.t, sortKeys, options);
     }
 }
