@@ -88,19 +88,22 @@ void CopySelected(TTablePage& page) {
     const tally::TTallyDataField& field = t.FieldByName(page.Entry().CopiedField);
     const std::vector<int> rows = page.SelectedRows();
     if (rows.empty()) return;
-    // Bookmarks first: moving the table must not change which records the list names.
+    // The records the selection names, taken before the table moves.
     std::vector<tally::TBookmark> marks;
     marks.reserve(rows.size());
     for (int row : rows)
         if (row >= 0 && row < t.RecordCount()) marks.push_back(t.ViewRecord(row));
+    // The values are read where they lie: moving the table to each record would make the grid and the
+    // status bar follow every step, minutes for a selection of a million rows.
     std::string text;
-    {
+    for (size_t i = 0; i < marks.size(); ++i) {
+        text += field.TextOf(marks[i]->Data, false);
+        if (i + 1 < marks.size()) text += "\r\n";
+    }
+    // The walk ends on the last record of the list, and the selection stays as the user made it.
+    if (!marks.empty()) {
         TFollowGuard keepSelection(page);
-        for (size_t i = 0; i < marks.size(); ++i) {
-            t.GotoBookmark(marks[i]);
-            text += field.AsString();
-            if (i + 1 < marks.size()) text += "\r\n";
-        }
+        t.GotoBookmark(marks.back());
     }
     clipboard->setText(FromEngineText(text));
 }

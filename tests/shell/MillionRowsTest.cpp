@@ -12,6 +12,7 @@
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -201,6 +202,21 @@ class MillionRowsTest : public QObject {
         QCOMPARE(form_->ActiveTag(), kMasterCardTag);
         QCOMPARE(Cell(Table().RecNo() - 1, 0), QStringLiteral("123456"));
         QCOMPARE(Grid()->currentIndex().row(), Table().RecNo() - 1);
+    }
+
+    // Every row selected and copied: one line per record in the grid's order, the last record current
+    // afterwards and the selection kept. Following the walk record by record took minutes.
+    void copyingEveryRowCompletes() {
+        form_->ToolAction(TToolButton::First)->trigger();
+        Grid()->selectAll();
+        form_->CopySelectedItem()->trigger();
+        const QString text = QGuiApplication::clipboard()->text();
+        QCOMPARE(text.count(QLatin1Char('\n')), kRecords - 1);
+        QCOMPARE(text.section(QStringLiteral("\r\n"), 0, 0), Cell(0, 0));
+        QCOMPARE(text.section(QStringLiteral("\r\n"), -1), Cell(kRecords - 1, 0));
+        QCOMPARE(Table().RecNo(), kRecords);
+        QCOMPARE(Status(0), QStringLiteral("Record Number: 2000000"));
+        QCOMPARE(Grid()->selectionModel()->selectedRows().size(), kRecords);
     }
 };
 
