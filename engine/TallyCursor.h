@@ -46,6 +46,7 @@ inline TTallyFieldDef FieldDef(std::string name, char typeChar, uint32_t length 
 inline constexpr uint32_t kMaxStoredText = 8191;
 
 // Brings an image's bytes in while it is read front to back, through a window that moves along it.
+// The window's bytes are the reader's to change in place (a protected image is deciphered there).
 struct TImageFeed {
     // Makes the image's bytes from `keep` up to `upTo` readable; bytes before `keep` are never read
     // again. Returns where the byte at `keep` now is (the bytes after it moved with it) and sets
@@ -53,8 +54,6 @@ struct TImageFeed {
     std::function<const uint8_t*(const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready,
                                  std::string& why)>
         Need;
-    // Nothing more will be read: the window's memory may go.
-    std::function<void()> Release;
 };
 
 class TTallyCursor {

@@ -152,11 +152,19 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     // may move what is kept (from `keep` on): every pointer into the image moves with it.
     const uint8_t* ready = feed ? data : end;
     std::string feedError;
+    // The record area of a protected image, fed: each stretch is deciphered where it lands.
+    TSapphire fedCipher;
+    bool decipherFed = false;
     auto have = [&](const uint8_t* keep, const uint8_t* upTo) {
         upTo = std::min(upTo, end); // a check of the length follows wherever this is short
         if (upTo <= ready) return true;
+        const size_t had = size_t(ready - keep);
         const uint8_t* moved = feed->Need(keep, upTo, ready, feedError);
         if (moved == nullptr) return false;
+        if (decipherFed) {
+            uint8_t* fresh = const_cast<uint8_t*>(moved) + had; // the window is the reader's to change
+            fedCipher.Decrypt(fresh, size_t(ready - fresh));
+        }
         const intptr_t by = reinterpret_cast<intptr_t>(moved) - reinterpret_cast<intptr_t>(keep);
         auto shift = [by](const uint8_t*& at) {
             at = reinterpret_cast<const uint8_t*>(reinterpret_cast<intptr_t>(at) + by);
@@ -226,15 +234,17 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         if (!parsed) return finish(why, why == msg::DescriptionError ? Severity::Fatal : Severity::Partial);
     }
 
-    // The record area of a protected image is one cipher stream keyed by the image key. It is deciphered
-    // into a copy, so the caller's buffer (which may be a read-only mapping) is never written.
+    // The record area of a protected image is one cipher stream keyed by the image key. A fed image is
+    // deciphered in its window as it comes; a caller's buffer is never written, so it is deciphered into
+    // a copy.
     std::vector<uint8_t> deciphered;
-    if (isProtected) {
-        if (!have(p, end)) return finish(feedError, Severity::Fatal);
+    if (isProtected && feed) {
+        fedCipher.Initialize(
+            std::string_view(reinterpret_cast<const char*>(KeyBlock.data()), kGuidTextLength));
+        fedCipher.Decrypt(const_cast<uint8_t*>(p), size_t(ready - p));
+        decipherFed = true;
+    } else if (isProtected) {
         deciphered.assign(p, end);
-        // The fed bytes are not read again: their memory goes before the records are built.
-        if (feed) feed->Release();
-        feed = nullptr;
         TSapphire cipher(std::string_view(reinterpret_cast<const char*>(KeyBlock.data()), kGuidTextLength));
         cipher.Decrypt(deciphered.data(), deciphered.size());
         p = deciphered.data();

@@ -1,6 +1,6 @@
 // Reading a table file for the image reader. The load reads the image once, front to back, through
-// one window a few stretches long: what the reader still needs moves to the window's start and the
-// next stretch is read after it. The file never sits in memory whole beside the store built from it,
+// one small window: what the reader still needs moves to the window's start and the next stretch is
+// read after it. The file never sits in memory whole beside the store built from it,
 // and the same few pages serve the whole file. The bytes are read, never mapped: a file that another
 // program shortens meanwhile is a short read and a clean error, not a fault.
 #include "engine/TallyImageFile.h"
@@ -61,7 +61,7 @@ bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
     reserved_ = WholePages(size_);
     void* p = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) {
-        reserved_ = size_ = 0;
+        reserved_ = 0; // Size() stays the file's, for the message
         throw std::bad_alloc();
     }
     base_ = static_cast<uint8_t*>(p);
@@ -74,7 +74,6 @@ TImageFeed TTallyImageFile::Feed() {
     feed.Need = [this](const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready, std::string& why) {
         return Need(keep, upTo, ready, why);
     };
-    feed.Release = [this] { Release(); };
     return feed;
 }
 
@@ -119,10 +118,6 @@ const uint8_t* TTallyImageFile::Need(const uint8_t* keep, const uint8_t* upTo, c
     }
     ready = base_ + filled_;
     return base_;
-}
-
-void TTallyImageFile::Release() {
-    if (usable_ > 0) ::madvise(base_, usable_, MADV_DONTNEED);
 }
 
 } // namespace tally

@@ -19,8 +19,9 @@ std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes);
 
 class TTallyImageFile {
   public:
-    // `window`: how many bytes each read brings in (small ones are for tests).
-    explicit TTallyImageFile(size_t window = size_t(4) << 20) : window_(window) {}
+    // `window`: how many bytes each read brings in. Half a megabyte stays in the processor's cache
+    // between the read and the parse; small ones are for tests.
+    explicit TTallyImageFile(size_t window = size_t(512) << 10) : window_(window) {}
     ~TTallyImageFile();
     TTallyImageFile(const TTallyImageFile&) = delete;
     TTallyImageFile& operator=(const TTallyImageFile&) = delete;
@@ -38,7 +39,6 @@ class TTallyImageFile {
 
   private:
     const uint8_t* Need(const uint8_t* keep, const uint8_t* upTo, const uint8_t*& ready, std::string& why);
-    void Release();
 
     std::string name_;
     size_t window_;

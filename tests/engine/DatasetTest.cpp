@@ -95,10 +95,12 @@ TEST(Dataset, HugeCurrencyValuesShowWhole) {
 }
 
 // A table file of memo values of the given sizes, each filled with a byte that names its record.
-static std::string WriteMemoTable(const std::string& name, const std::vector<size_t>& sizes) {
+static std::string WriteMemoTable(const std::string& name, const std::vector<size_t>& sizes,
+                                  const std::string& password = {}) {
     const auto file = std::filesystem::temp_directory_path() / name;
     TTallyCursor store;
     store.DefineFields({FieldDef("Id", 'i'), FieldDef("Body", 'm')});
+    store.SetPassword(password);
     for (size_t k = 0; k < sizes.size(); ++k) {
         TTallyRecord* rec = store.AppendRecord();
         store.StoreNumber<int32_t>(*rec, 0, int32_t(k));
@@ -110,23 +112,28 @@ static std::string WriteMemoTable(const std::string& name, const std::vector<siz
     return file.string();
 }
 
-// The file is read through a window a few megabytes long: values smaller and far larger than it,
-// and records across its edges, come back whole.
+// The file is read through a window of half a megabyte: values smaller and far larger than it,
+// and records across its edges, come back whole, plain or deciphered in the window.
 TEST(Dataset, ValuesOfAnySizeReadBackFromTheFile) {
     const std::vector<size_t> sizes = {0, 100, 3 << 20, 9 << 20, 1, (4 << 20) - 7, 5000, 0, 12345};
-    const std::string file = WriteMemoTable("tellary-ds-sizes.dat", sizes);
-    TTallyTable t("TallyTable1");
-    t.SetTableName(file);
-    t.Open();
-    ASSERT_EQ(t.RecordCount(), int(sizes.size()));
-    for (size_t k = 0; k < sizes.size(); ++k) {
-        t.SetRecNo(int(k) + 1);
-        EXPECT_EQ(t.FieldByName("Id").AsInteger(), int(k));
-        const std::string body = t.FieldByName("Body").AsString();
-        EXPECT_EQ(body, std::string(sizes[k], char('a' + k % 26))) << "record " << k;
+    for (const std::string password : {"", "window key"}) {
+        SCOPED_TRACE(password);
+        const std::string file = WriteMemoTable("tellary-ds-sizes.dat", sizes, password);
+        TTallyTable t("TallyTable1");
+        t.SetTableName(file);
+        t.SetPassword(password);
+        t.Open();
+        EXPECT_EQ(t.Store()->Protected, !password.empty());
+        ASSERT_EQ(t.RecordCount(), int(sizes.size()));
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            t.SetRecNo(int(k) + 1);
+            EXPECT_EQ(t.FieldByName("Id").AsInteger(), int(k));
+            const std::string body = t.FieldByName("Body").AsString();
+            EXPECT_EQ(body, std::string(sizes[k], char('a' + k % 26))) << "record " << k;
+        }
+        t.Close();
+        std::filesystem::remove(file);
     }
-    t.Close();
-    std::filesystem::remove(file);
 }
 
 // Another program shortening the file during the open: a clean refusal naming the file, not a

@@ -303,10 +303,12 @@ TEST(ImportExportDeathTest, RunningOutOfMemorySaysSoByName) {
     std::string reason;
     ASSERT_TRUE(store.SaveToFile(dir.File("big.dat"), 0, false, {}, reason)) << reason;
     const std::string want = "^not enough memory to open " + dir.File("big.dat") + " \\(42 MB\\)\n$";
-    for (const char* cmd : {"info", "export"})
-        EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, size_t(60) << 20),
-                    ::testing::ExitedWithCode(1), want)
-            << cmd;
+    // Room for the image's reserve but not the store, and not even for the reserve.
+    for (const size_t spare : {size_t(60) << 20, size_t(20) << 20})
+        for (const char* cmd : {"info", "export"})
+            EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, spare), ::testing::ExitedWithCode(1),
+                        want)
+                << cmd << " " << spare;
 }
 
 TEST(ImportExport, InfoListsTheTableAndEveryField) {
