@@ -368,6 +368,53 @@ class HostileTablesTest : public QObject {
         QCOMPARE(log.Errors, QStringList());
     }
 
+    // Tables with their fields and no records: a page with a search panel, a row-select page and a
+    // cell page. Moving, copying, finding, filtering and sorting have no record to stand on, and say
+    // nothing but "Nothing Found".
+    void tablesWithoutRecordsStayQuiet() {
+        TTempCurrentDir cwd;
+        const int tables[] = {3, 10, 8};
+        QVERIFY(WriteAllTables(cwd.Dir(), {"mc.dat", "ssn.dat", "statesuk.dat"}));
+        for (int table : tables) {
+            std::vector<tally::TTallyFieldDef> defs;
+            for (const std::string& f : TableFields(table))
+                defs.push_back(tally::FieldDef(f, 's', 30));
+            const TTableEntry& entry = TableSpec(table);
+            QVERIFY(WriteDefs(
+                cwd.Dir().filePath(QString::fromLatin1(entry.FileName.data(), entry.FileName.size())), defs,
+                0));
+        }
+        TErrorLog log;
+        TStartRecord rec;
+        TMainForm form(rec.Options(cwd.Path()));
+        QVERIFY(rec.messages.isEmpty());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int table : tables) {
+            const int tag = TagOfTable(table);
+            form.ShowPageOfTag(tag);
+            QTableView* grid = form.PageOfTag(tag)->Grid();
+            grid->viewport()->repaint();
+            for (TToolButton b :
+                 {TToolButton::Next, TToolButton::Last, TToolButton::Prior, TToolButton::First})
+                form.ToolAction(b)->trigger();
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            grid->selectAll();
+            form.CopySelectedItem()->trigger();
+            form.CopyWholeRecordItem()->trigger();
+            emit grid->horizontalHeader()->sectionClicked(0);
+            if (TSearchController* c = form.SearchControllerOfTag(tag)) {
+                SetBox(c->Panel(), 0, QStringLiteral("1"));
+                c->Panel().FindButton->click();
+                QCOMPARE(Panel(form, 3), QStringLiteral("Nothing Found"));
+                c->Panel().FilterButton->click();
+                c->Panel().ClearFilters->trigger();
+            }
+            QCOMPARE(Panel(form, 2), QStringLiteral("Total Records: 0"));
+            QCOMPARE(log.Errors, QStringList());
+        }
+    }
+
     // The files the program keeps beside it are read at start too: a pipe in place of the notes, the
     // settings or a skin file reads as no file, and the program starts with its defaults.
     void programFilesThatArePipesReadAsAbsent_data() {
