@@ -8,6 +8,7 @@
 #include "browser/TablePage.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTableView>
@@ -54,16 +55,28 @@ struct TAbaWindow {
         page->Table().Open();
         controller = std::make_unique<TSearchController>(*page, *status, *timer);
         controller->AutoFilterClick();
+        page->Grid()->viewport()->installEventFilter(&gridPaints);
         host.resize(1000, 640);
         host.show();
         QApplication::processEvents();
     }
     QLineEdit* BankNameBox() const { return page->SearchPanel()->Edit(1); }
-    // Whatever the event loop would do before the next frame, then the grid's repaint.
+    // Whatever the event loop would do before the next frame, which paints the grid when it changed;
+    // only when it did not is the grid repainted here. (Repainting it after the event loop had already
+    // done so counted its paint twice.)
     void Repaint() {
+        gridPaints.Count = 0;
         QApplication::processEvents();
-        page->Grid()->viewport()->repaint();
+        if (gridPaints.Count == 0) page->Grid()->viewport()->repaint();
     }
+    // Counts the grid's paint events.
+    struct TPaintCounter : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } gridPaints;
 };
 
 // Made on first use and destroyed by main while the application object still exists: a widget that
