@@ -502,6 +502,22 @@ void ApplyOrder(const TTallyRecord* const* ascending, const uint8_t* marks, bool
         end = begin;
     }
 }
+// Whether the view is the ascending order given (marks as ApplyOrder takes them) or its reverse.
+bool ViewIsOrder(const std::vector<const TTallyRecord*>& view, const TTallyRecord* const* ascending,
+                 const uint8_t* tie, bool desc) {
+    const size_t n = view.size();
+    if (!desc) return std::equal(view.begin(), view.end(), ascending);
+    size_t out = 0;
+    for (size_t end = n; end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && tie[begin])
+            --begin;
+        for (size_t i = begin; i < end; ++i)
+            if (view[out++] != ascending[i]) return false;
+        end = begin;
+    }
+    return true;
+}
 } // namespace
 
 bool TTallyDataset::SortFromKnownOrder() {
@@ -524,6 +540,19 @@ bool TTallyDataset::SortFromKnownOrder() {
         }
     }
     if (!known) return false;
+    const bool desc = (sortOptions_ & vsoDescendSort) != 0;
+    if (n == known->Order.size()) {
+        // A direction change: the view is the kept order itself or its reverse, so it holds exactly the
+        // order's records, found without reading one of them (in this order they lie far apart).
+        const TTallyRecord* const* asc = known->Order.data();
+        if (ViewIsOrder(view_, asc, known->Tie.data(), false) ||
+            ViewIsOrder(view_, asc, known->Tie.data(), true)) {
+            ApplyOrder(asc, known->Tie.data(), true, desc, view_);
+            viewIndexValid_ = false;
+            sorted_ = true;
+            return true;
+        }
+    }
     SortScratch& scratch = Scratch();
     // The view's records as bits by Seq; then the known order, walked once, gives them in order.
     const size_t words = (size_t(store_->SeqLimit()) + 63) / 64;
@@ -556,7 +585,7 @@ bool TTallyDataset::SortFromKnownOrder() {
         }
     }
     if (m != n) return false; // some view record is not in the known set
-    ApplyOrder(picked.data(), starts.data(), false, (sortOptions_ & vsoDescendSort) != 0, view_);
+    ApplyOrder(picked.data(), starts.data(), false, desc, view_);
     viewIndexValid_ = false;
     sorted_ = true;
     return true;
