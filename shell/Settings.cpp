@@ -2,7 +2,9 @@
 #include "shell/Settings.h"
 
 #include <QFile>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -86,12 +88,16 @@ TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate t
     v.ThemeHue = ReadInt(store, "ThemeHue");
 
     // 4-5. Size (never below the minimum), then position, centred on the whole desktop by default.
-    const int width = std::max(kMinWindowWidth, ReadInt(store, "MainWindowSizeX"));
-    const int height = std::max(kMinWindowHeight, ReadInt(store, "MainWindowSizeY"));
-    const int left =
-        store.ReadInteger(main, QStringLiteral("MainWindowX"), CentredEdge(desktop.width(), width));
-    const int top =
-        store.ReadInteger(main, QStringLiteral("MainWindowY"), CentredEdge(desktop.height(), height));
+    // Both stay within what a window can have, so an edited file cannot make the right edge overflow
+    // and wrap round to a window one pixel wide.
+    const int width = std::clamp(ReadInt(store, "MainWindowSizeX"), kMinWindowWidth, QWIDGETSIZE_MAX);
+    const int height = std::clamp(ReadInt(store, "MainWindowSizeY"), kMinWindowHeight, QWIDGETSIZE_MAX);
+    const int left = std::clamp(
+        store.ReadInteger(main, QStringLiteral("MainWindowX"), CentredEdge(desktop.width(), width)),
+        -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int top = std::clamp(
+        store.ReadInteger(main, QStringLiteral("MainWindowY"), CentredEdge(desktop.height(), height)),
+        -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     v.Bounds = QRect(left, top, width, height);
 
     // 6-8. The application settings.

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 using namespace tellary;
@@ -195,6 +196,7 @@ class SettingsTest : public QObject {
         QTest::newRow("window wider than the desktop") << 800 << "1001" << 1001 << -100;
         QTest::newRow("below the minimum") << 1280 << "500" << 650 << 315;
         QTest::newRow("not a number") << 1280 << "wide" << 650 << 315;
+        QTest::newRow("beyond any window") << 1280 << "2147483647" << QWIDGETSIZE_MAX << -8387967;
     }
     void centredPosition() {
         QFETCH(int, desktopWidth);
@@ -216,6 +218,21 @@ class SettingsTest : public QObject {
         QCOMPARE(v.Bounds.x(), left);
         QCOMPARE(v.Bounds.height(), kMinWindowHeight);
         QCOMPARE(v.Bounds.y(), 150);
+    }
+
+    // Edges and sizes at the ends of the integer range: the window keeps its minimum and its right and
+    // bottom edges do not wrap round.
+    void extremeBoundsStayAWindow() {
+        TStoreSandbox box;
+        {
+            QFile f(box.places.IniFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Main]\nMainWindowX=2147483000\nMainWindowY=-2147483648\nMainWindowSizeX=2147483647\n"
+                    "MainWindowSizeY=-2147483648\n");
+        }
+        const TSettingsValues v = ReadSettings(*OpenStoreForReading(box.places), QSize(1280, 600), kToday);
+        QCOMPARE(v.Bounds, QRect(QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX, kMinWindowHeight));
+        QVERIFY(v.Bounds.right() > v.Bounds.left());
     }
 
     void dateUnderAnotherFormatFallsBackToYesterday() {
