@@ -6,7 +6,7 @@
 #include "browser/StatusPanels.h"
 #include "browser/TablePage.h"
 #include "tests/browser/TableFixture.h"
-#include "ui/ErrorHandler.h"
+#include "tests/ui/ErrorLog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,19 +33,6 @@ inline const std::vector<std::vector<std::string>>& Banks() {
     };
     return kRows;
 }
-
-// The errors the general handler shows while the object lives.
-class TErrorLog {
-  public:
-    TErrorLog() : old_(SetErrorHook([this](const QString& m) { Errors << m; })) {}
-    ~TErrorLog() { SetErrorHook(std::move(old_)); }
-    TErrorLog(const TErrorLog&) = delete;
-    TErrorLog& operator=(const TErrorLog&) = delete;
-    QStringList Errors;
-
-  private:
-    TErrorHook old_;
-};
 
 class TPageFixture {
     TTempCurrentDir cwd_; // first in, last out: the table lives in it

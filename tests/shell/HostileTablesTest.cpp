@@ -11,7 +11,7 @@
 #include "shell/Tellary.h"
 #include "shell/TellaryApp.h"
 #include "tests/browser/TableFixture.h"
-#include "ui/ErrorHandler.h"
+#include "tests/ui/ErrorLog.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -39,19 +39,6 @@ struct TStartRecord {
     TMainForm::TOptions Options(const QString& dir) {
         return {.ProgramDir = dir, .ShowStartError = [this](const QString& m) { messages << m; }};
     }
-};
-
-// The errors the general handler shows while the object lives.
-class TErrorLog {
-  public:
-    TErrorLog() : old_(SetErrorHook([this](const QString& m) { Errors << m; })) {}
-    ~TErrorLog() { SetErrorHook(std::move(old_)); }
-    TErrorLog(const TErrorLog&) = delete;
-    TErrorLog& operator=(const TErrorLog&) = delete;
-    QStringList Errors;
-
-  private:
-    TErrorHook old_;
 };
 
 // Writes a table of the given fields; each value "<field>-<record>" unless `value` says otherwise.

@@ -10,7 +10,7 @@
 #include "shell/Tellary.h"
 #include "shell/TellaryApp.h"
 #include "tests/browser/TableFixture.h"
-#include "ui/ErrorHandler.h"
+#include "tests/ui/ErrorLog.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -68,8 +68,7 @@ bool WriteBigMasterCard(const QString& path) {
 class MillionRowsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<TTempCurrentDir> cwd_;
-    QStringList errors_;
-    TErrorHook oldHook_;
+    std::unique_ptr<TErrorLog> log_;
     QStringList startMessages_;
     std::unique_ptr<TMainForm> form_;
 
@@ -92,7 +91,7 @@ class MillionRowsTest : public QObject {
         cwd_ = std::make_unique<TTempCurrentDir>();
         QVERIFY(WriteAllTables(cwd_->Dir(), {"mc.dat"}));
         QVERIFY(WriteBigMasterCard(cwd_->Dir().filePath("mc.dat")));
-        oldHook_ = SetErrorHook([this](const QString& m) { errors_ << m; });
+        log_ = std::make_unique<TErrorLog>();
         form_ = std::make_unique<TMainForm>(TMainForm::TOptions{
             .ProgramDir = cwd_->Path(), .ShowStartError = [this](const QString& m) { startMessages_ << m; }});
         QCOMPARE(startMessages_, QStringList());
@@ -105,11 +104,11 @@ class MillionRowsTest : public QObject {
 
     void cleanupTestCase() {
         form_.reset();
-        SetErrorHook(std::move(oldHook_));
+        log_.reset();
         cwd_.reset();
     }
 
-    void cleanup() { QCOMPARE(errors_, QStringList()); }
+    void cleanup() { QCOMPARE(log_->Errors, QStringList()); }
 
     void theWholeTableIsShownAndCounted() {
         QCOMPARE(form_->RecordTotals()[kMasterCardTag], kRecords);

@@ -1,5 +1,6 @@
 // The shared Qt helpers: engine text conversion both ways, and guarded connections reporting a
 // handler's error without losing later signals.
+#include "tests/ui/ErrorLog.h"
 #include "ui/EngineText.h"
 #include "ui/ErrorHandler.h"
 #include "ui/GuardedConnect.h"
@@ -12,14 +13,6 @@
 using namespace tellary;
 
 namespace {
-
-// Reads what the general handler shows for the life of one test.
-struct TShownErrors {
-    TShownErrors() : old(SetErrorHook([this](const QString& m) { Messages << m; })) {}
-    ~TShownErrors() { SetErrorHook(std::move(old)); }
-    QStringList Messages;
-    TErrorHook old;
-};
 
 class TReceiver : public QObject {
   public:
@@ -72,7 +65,7 @@ class HelpersTest : public QObject {
     }
 
     void guardedHandlersReportAndLaterSignalsStillArrive() {
-        TShownErrors shown;
+        test::TErrorLog shown;
         QAction action;
         action.setCheckable(true);
         TReceiver receiver;
@@ -89,21 +82,21 @@ class HelpersTest : public QObject {
         QCOMPARE(receiver.calls, 2);
         QCOMPARE(lambdaCalls, 2);
         QCOMPARE(lastChecked, false); // the signal's argument reaches the handler (checked, then not)
-        QCOMPARE(shown.Messages, (QStringList{QStringLiteral("TallyTable1: Error opening file caf\u00e9.dat"),
-                                              QStringLiteral("List index out of bounds (7)"),
-                                              QStringLiteral("TallyTable1: Error opening file caf\u00e9.dat"),
-                                              QStringLiteral("List index out of bounds (7)")}));
+        QCOMPARE(shown.Errors, (QStringList{QStringLiteral("TallyTable1: Error opening file caf\u00e9.dat"),
+                                            QStringLiteral("List index out of bounds (7)"),
+                                            QStringLiteral("TallyTable1: Error opening file caf\u00e9.dat"),
+                                            QStringLiteral("List index out of bounds (7)")}));
     }
 
     void guardedConnectionEndsWithItsContext() {
-        TShownErrors shown;
+        test::TErrorLog shown;
         QAction action;
         auto* receiver = new TReceiver;
         GuardedConnect(&action, &QAction::triggered, receiver, &TReceiver::Fail);
         action.trigger();
         delete receiver;
         action.trigger();
-        QCOMPARE(shown.Messages.size(), 1);
+        QCOMPARE(shown.Errors.size(), 1);
     }
 };
 
