@@ -34,6 +34,17 @@ std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes) {
     return "not enough memory to open " + fileName + " (" + std::to_string(mb) + " MB)";
 }
 
+int OpenRegularFile(const std::string& fileName, struct stat& st) {
+    st = {};
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
 TTallyImageFile::~TTallyImageFile() {
     if (base_ != nullptr) ::munmap(base_, reserved_);
     if (fd_ >= 0) ::close(fd_);
@@ -41,19 +52,13 @@ TTallyImageFile::~TTallyImageFile() {
 
 bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
     name_ = fileName;
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
+    fd_ = OpenRegularFile(fileName, st);
+    if (fd_ < 0) {
+        if (st.st_mode == 0)
+            error = std::strerror(errno);
+        else
+            error = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file";
         return false;
     }
     if (st.st_size <= 0) return true;

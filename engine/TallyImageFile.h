@@ -7,12 +7,20 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace tally {
 
 // Why `fileName` cannot be read as a file ("<name> is a directory", "<name> is not a regular file":
 // a pipe, a socket or a device would block or never end), or empty when it is a regular file or
 // does not exist (opening it then says why).
 std::string NotAFileReason(const std::string& fileName);
+
+// Opens `fileName` for reading, keeping it only when it is a regular file, as checked on what was
+// opened. The open does not wait: opening a named pipe would wait for a writer. -1 otherwise: then
+// `st.st_mode` is the file's type when it was opened (a directory, a pipe, ...), or 0 and errno says
+// why the open failed.
+int OpenRegularFile(const std::string& fileName, struct stat& st);
 
 // "not enough memory to open <name> (<n> MB)": what a load that ran out of memory says.
 std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes);

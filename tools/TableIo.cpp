@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,13 +30,11 @@ using TInput = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // block, so a pipe put in the file's place after the first look cannot hold the tool either.
 TInput OpenInput(const std::string& fileName) {
     if (std::string why = NotAFileReason(fileName); !why.empty()) throw TToolError(why);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const int fd = OpenRegularFile(fileName, st);
+    if (fd < 0 && st.st_mode == 0) throw TToolError(Fmt(msg::ErrorOpeningFile, fileName));
+    if (fd < 0)
         throw TToolError(fileName + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file"));
-    }
     TInput in(::fdopen(fd, "rb"), &std::fclose);
     if (!in) {
         ::close(fd);

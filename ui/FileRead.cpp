@@ -1,9 +1,10 @@
 // Whole-file reads that refuse pipes, sockets and devices before reading a byte.
 #include "ui/FileRead.h"
 
+#include "engine/TallyImageFile.h"
+
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +17,12 @@ std::optional<QByteArray> ReadRegularFile(const QString& path) {
         if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
         return f.readAll();
     }
-    // Without O_NONBLOCK the open itself waits for a pipe's writer; the type is then checked on what
-    // was opened, so nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    // The type is checked on what was opened, so nothing can be swapped in between.
     struct stat st {};
+    const int fd = tally::OpenRegularFile(QFile::encodeName(path).toStdString(), st);
+    if (fd < 0) return std::nullopt;
     QFile f;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return std::nullopt;
     }
