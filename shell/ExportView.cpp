@@ -1,8 +1,8 @@
 #include "shell/ExportView.h"
 
 #include "browser/TablePage.h"
+#include "exchange/TableIo.h"
 #include "shell/MainForm.h"
-#include "tools/TableIo.h"
 #include "ui/GuardedConnect.h"
 
 #include <QAction>
@@ -52,13 +52,13 @@ bool TExportView::ExportTo(TTablePage& page, const QString& fileName) {
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     std::string csv;
-    const bool done = tabletool::ViewCsv(table, nullptr, csv, [&progress](int n, int) {
+    const bool done = exchange::ViewCsv(table, nullptr, csv, [&progress](int n, int) {
         progress.setValue(n); // a window-modal dialog keeps the window painted and sees Cancel here
         return !progress.wasCanceled();
     });
     progress.reset();
     if (!done) return false;
-    tabletool::WriteWholeFile(QFile::encodeName(fileName).toStdString(), csv);
+    exchange::WriteWholeFile(QFile::encodeName(fileName).toStdString(), csv);
     return true;
 }
 

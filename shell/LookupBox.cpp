@@ -49,11 +49,11 @@ TTablePage* TLookupBox::PageOfFile(std::string_view fileName) const {
 void TLookupBox::LookupClick() {
     const QString text = edit_->text();
     if (text.trimmed().isEmpty()) return;
-    const tabletool::TLookupTables tables = [this](std::string_view file) -> const tally::TTallyDataset* {
+    const exchange::TLookupTables tables = [this](std::string_view file) -> const tally::TTallyDataset* {
         TTablePage* page = PageOfFile(file);
         return page && page->Table().Active() ? &page->Table() : nullptr;
     };
-    last_ = tabletool::Lookup(text.toStdString(), tables);
+    last_ = exchange::Lookup(text.toStdString(), tables);
     if (last_.Findings.empty()) {
         form_.MessageTimer().Start();
         form_.Status().SetText(TStatusPanels::kMessage, QStringLiteral("Nothing Found"));
@@ -68,7 +68,7 @@ void TLookupBox::LookupClick() {
             .arg(n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n)));
 }
 
-void TLookupBox::ShowFinding(const tabletool::TLookupFinding& finding) {
+void TLookupBox::ShowFinding(const exchange::TLookupFinding& finding) {
     TTablePage* page = PageOfFile(finding.FileName);
     if (!page) return;
     form_.ShowPageOfTag(page->Entry().Tag);

@@ -1,6 +1,6 @@
 // The toolbar's lookup box (Ctrl+L): says what a pasted value is and shows the first record that holds it.
 #pragma once
-#include "tools/Lookup.h"
+#include "exchange/Lookup.h"
 
 #include <QObject>
 
@@ -22,15 +22,15 @@ class TLookupBox : public QObject {
     // record current and centred, and a one-line summary goes to the message panel; without a finding
     // the message panel shows "Nothing Found" for a while.
     void LookupClick();
-    const tabletool::TLookupResult& LastResult() const { return last_; }
+    const exchange::TLookupResult& LastResult() const { return last_; }
 
   private:
     TTablePage* PageOfFile(std::string_view fileName) const;
-    void ShowFinding(const tabletool::TLookupFinding& finding);
+    void ShowFinding(const exchange::TLookupFinding& finding);
 
     TMainForm& form_;
     QLineEdit* edit_;
-    tabletool::TLookupResult last_;
+    exchange::TLookupResult last_;
 };
 
 } // namespace tellary

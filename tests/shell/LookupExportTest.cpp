@@ -1,10 +1,10 @@
 // The toolbar's lookup box and "Export view as CSV..." over a small ABA table of known banks.
 #include "browser/FindFilter.h"
+#include "exchange/TableIo.h"
 #include "shell/ExportView.h"
 #include "shell/LookupBox.h"
 #include "shell/MainForm.h"
 #include "tests/browser/PageFixture.h"
-#include "tools/TableIo.h"
 
 #include "browser/MessageTimer.h"
 
@@ -126,10 +126,10 @@ class LookupExportTest : public QObject {
 
         chosen = out.path();
         w.Form->ExportView().Item()->trigger();
-        tabletool::TExportOptions options;
+        exchange::TExportOptions options;
         options.Filter = w.Table(kAba).Filter();
         options.Sort = "BankName";
-        const std::string expected = tabletool::ExportCsv(w.Page(kAba).Table().TableName(), options);
+        const std::string expected = exchange::ExportCsv(w.Page(kAba).Table().TableName(), options);
         QCOMPARE(ReadText(out.filePath(QStringLiteral("aba.csv"))), QString::fromStdString(expected));
         QCOMPARE(QString::fromStdString(expected).count(QLatin1Char('\n')), 5); // header and four records
 

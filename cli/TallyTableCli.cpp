@@ -1,13 +1,13 @@
 // The tally-table command line: options, commands and their messages.
-#include "tools/TallyTableCli.h"
+#include "cli/TallyTableCli.h"
 
 #include "engine/TallyError.h"
 #include "engine/TallySession.h"
 #include "engine/TallyTbl.h"
-#include "tools/Importers.h"
-#include "tools/Lookup.h"
-#include "tools/Passwords.h"
-#include "tools/TableIo.h"
+#include "exchange/Importers.h"
+#include "exchange/Lookup.h"
+#include "exchange/Passwords.h"
+#include "exchange/TableIo.h"
 
 #include <exception>
 #include <filesystem>
@@ -15,7 +15,10 @@
 #include <map>
 #include <memory>
 
-namespace tabletool {
+namespace tallytable {
+
+// The command line is a thin front over the exchange library.
+using namespace exchange;
 
 namespace {
 
@@ -308,4 +311,4 @@ int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::
     }
 }
 
-} // namespace tabletool
+} // namespace tallytable

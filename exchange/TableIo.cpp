@@ -1,12 +1,12 @@
 // The table tool's file operations: info, CSV import and CSV export.
-#include "tools/TableIo.h"
+#include "exchange/TableIo.h"
 
 #include "engine/TallyConst.h"
 #include "engine/TallyError.h"
 #include "engine/TallyImageFile.h"
 #include "engine/TallyTbl.h"
 #include "engine/Win1252.h"
-#include "tools/Csv.h"
+#include "exchange/Csv.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tabletool {
+namespace exchange {
 
 using namespace tally;
 
@@ -393,4 +393,4 @@ void WriteWholeFile(const std::string& fileName, std::string_view data) {
         throw TToolError(reason);
 }
 
-} // namespace tabletool
+} // namespace exchange

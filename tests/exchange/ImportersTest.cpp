@@ -1,15 +1,15 @@
 // The routing-directory importers: field mapping, lines of the wrong length and check digits.
-#include "tools/Importers.h"
-#include "tests/tools/ToolTestSupport.h"
+#include "exchange/Importers.h"
+#include "tests/exchange/ToolTestSupport.h"
 
 #include <filesystem>
 
-using namespace tabletool;
-using namespace tabletool::test;
+using namespace exchange;
+using namespace exchange::test;
 
 namespace {
 
-const std::string kFixtures = TABLETOOL_FIXTURES;
+const std::string kFixtures = EXCHANGE_FIXTURES;
 
 std::string Fixture(const char* name) {
     return kFixtures + "/" + name;

@@ -1,13 +1,13 @@
 // The importers for the Federal Reserve's routing-number directories.
-#include "tools/Importers.h"
+#include "exchange/Importers.h"
 
-#include "tools/CellValues.h"
-#include "tools/TableIo.h"
+#include "exchange/CellValues.h"
+#include "exchange/TableIo.h"
 
 #include <unordered_map>
 #include <vector>
 
-namespace tabletool {
+namespace exchange {
 
 using namespace tally;
 
@@ -228,4 +228,4 @@ TImportReport ImportFedwire(std::string_view directory, const std::string& outFi
     return report;
 }
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,9 +1,9 @@
 // Password sources of the table tool: files, standard input and the terminal without echo.
-#include "tools/Passwords.h"
+#include "exchange/Passwords.h"
 
 #include "engine/TallyConst.h"
 #include "engine/TallySession.h"
-#include "tools/CellValues.h"
+#include "exchange/CellValues.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace tabletool {
+namespace exchange {
 
 std::string FirstLine(std::istream& in) {
     std::string line;
@@ -81,4 +81,4 @@ TTerminalPasswordPrompt::~TTerminalPasswordPrompt() {
     session.OnWrongPassword = std::move(oldWrong_);
 }
 
-} // namespace tabletool
+} // namespace exchange

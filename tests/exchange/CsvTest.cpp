@@ -1,11 +1,11 @@
 // Reading and writing CSV records.
-#include "tools/Csv.h"
+#include "exchange/Csv.h"
 
 #include <gtest/gtest.h>
 
-using tabletool::AppendCsvCell;
-using tabletool::ParseCsv;
-using tabletool::TCsvRow;
+using exchange::AppendCsvCell;
+using exchange::ParseCsv;
+using exchange::TCsvRow;
 
 namespace {
 

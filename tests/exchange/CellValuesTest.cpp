@@ -1,9 +1,9 @@
 // CSV header cells (name and type) and cell texts to stored values and back.
-#include "tools/CellValues.h"
+#include "exchange/CellValues.h"
 
 #include <gtest/gtest.h>
 
-using namespace tabletool;
+using namespace exchange;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tabletool {
+namespace tallytable {
 
 // Runs one command (args without the program name). Returns the exit code: 0 success, 1 failure
 // (one line on `err`), 2 usage error (the problem and the usage on `err`).
@@ -17,4 +17,4 @@ int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::
 
 const char* UsageText();
 
-} // namespace tabletool
+} // namespace tallytable

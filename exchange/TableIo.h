@@ -1,6 +1,6 @@
-// The table tool's file operations: describe a table, import CSV into a table image, export a table as CSV.
+// Table files to and from CSV: describe a table, import CSV into a table image, export a table as CSV.
 #pragma once
-#include "tools/CellValues.h"
+#include "exchange/CellValues.h"
 
 #include <functional>
 #include <ostream>
@@ -13,7 +13,7 @@ class TTallyDataset;
 class TTallyTable;
 } // namespace tally
 
-namespace tabletool {
+namespace exchange {
 
 // The whole content of a file; throws TToolError when it cannot be read.
 std::string ReadWholeFile(const std::string& fileName);
@@ -85,4 +85,4 @@ std::string RecordCsv(const tally::TTallyDataset& table, const tally::TTallyReco
 // failure leaves any earlier file as it was. Throws TToolError with the reason.
 void WriteWholeFile(const std::string& fileName, std::string_view data);
 
-} // namespace tabletool
+} // namespace exchange

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabletool {
+namespace exchange {
 
 // A failure the tool reports as one line on stderr; the message is that line.
 class TToolError : public std::runtime_error {
@@ -47,4 +47,4 @@ std::string CellText(const uint8_t* slot, const tally::TTallyField& f);
 std::string Base64Encode(const uint8_t* data, size_t size);
 bool Base64Decode(std::string_view text, std::string& out);
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,5 +1,5 @@
 // CSV cells to and from the stored values of a table image.
-#include "tools/CellValues.h"
+#include "exchange/CellValues.h"
 
 #include "engine/TallyDates.h"
 #include "engine/TallyValues.h"
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tabletool {
+namespace exchange {
 
 using namespace tally;
 
@@ -507,4 +507,4 @@ bool Base64Decode(std::string_view text, std::string& out) {
     return true;
 }
 
-} // namespace tabletool
+} // namespace exchange

@@ -11,7 +11,7 @@ class TTallyDataset;
 struct TTallyRecord;
 } // namespace tally
 
-namespace tabletool {
+namespace exchange {
 
 // The reference tables lookup reads, by file name ("aba.dat"); null for a table that is not there.
 using TLookupTables = std::function<const tally::TTallyDataset*(std::string_view fileName)>;
@@ -37,4 +37,4 @@ bool LuhnValid(std::string_view digits);
 // The lines `tally-table lookup` prints: what the value is, then "file: record as CSV" per finding.
 std::string LookupReport(const TLookupResult& result, const TLookupTables& tables);
 
-} // namespace tabletool
+} // namespace exchange

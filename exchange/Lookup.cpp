@@ -1,14 +1,14 @@
-#include "tools/Lookup.h"
+#include "exchange/Lookup.h"
 
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
-#include "tools/CellValues.h"
-#include "tools/TableIo.h"
+#include "exchange/CellValues.h"
+#include "exchange/TableIo.h"
 
 #include <algorithm>
 
-namespace tabletool {
+namespace exchange {
 
 using namespace tally;
 
@@ -222,4 +222,4 @@ std::string LookupReport(const TLookupResult& result, const TLookupTables& table
     return out;
 }
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,4 +1,4 @@
-// CSV as the table tool reads and writes it: RFC 4180 records, UTF-8 text.
+// CSV as the exchange library reads and writes it: RFC 4180 records, UTF-8 text.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tabletool {
+namespace exchange {
 
 // One record of a CSV text and the line it starts on (from 1), so errors can point at it.
 struct TCsvRow {
@@ -57,4 +57,4 @@ void AppendCsvCell(std::string& out, std::string_view cell);
 // Appends a whole record: the cells separated by commas and a closing LF.
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,6 +1,6 @@
-// Helpers for the table tool's tests: a scratch directory and an in-process run of the command line.
+// Helpers for the exchange and command-line tests: a scratch directory and an in-process run of tally-table.
 #pragma once
-#include "tools/TallyTableCli.h"
+#include "cli/TallyTableCli.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tabletool::test {
+namespace exchange::test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class TScratchDir {
@@ -19,7 +19,7 @@ class TScratchDir {
     TScratchDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
-                ("tabletool-" + std::to_string(rd()) + std::to_string(rd()));
+                ("exchange-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TScratchDir() {
@@ -56,8 +56,8 @@ struct TRunResult {
 inline TRunResult RunTool(const std::vector<std::string>& args, const std::string& input = {}) {
     std::ostringstream out, err;
     std::istringstream in(input);
-    int code = RunTallyTable(args, out, err, in, false);
+    int code = tallytable::RunTallyTable(args, out, err, in, false);
     return {code, out.str(), err.str()};
 }
 
-} // namespace tabletool::test
+} // namespace exchange::test

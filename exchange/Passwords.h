@@ -1,12 +1,13 @@
-// Where the table tool gets a table's password: never from its arguments (every user of the machine can
-// read those), but from a file's first line, standard input's first line, or the terminal without echo.
+// Where a table's password comes from for the command line: never from its arguments (every user of
+// the machine can read those), but from a file's first line, standard input's first line, or the
+// terminal without echo.
 #pragma once
 #include <functional>
 #include <istream>
 #include <optional>
 #include <string>
 
-namespace tabletool {
+namespace exchange {
 
 struct TPasswordOptions {
     std::string File;   // --password-file FILE
@@ -38,4 +39,4 @@ class TTerminalPasswordPrompt {
     std::function<void(const std::string&, bool)> oldWrong_;
 };
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,6 +1,6 @@
 // The table tool's info, import and export commands, run in-process over temporary files.
-#include "tests/tools/ToolTestSupport.h"
-#include "tools/TableIo.h"
+#include "exchange/TableIo.h"
+#include "tests/exchange/ToolTestSupport.h"
 
 #include "engine/TallyCursor.h"
 
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace tabletool;
-using namespace tabletool::test;
+using namespace exchange;
+using namespace exchange::test;
 
 namespace {
 

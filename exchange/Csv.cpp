@@ -1,7 +1,7 @@
 // CSV records as the table tool reads and writes them.
-#include "tools/Csv.h"
+#include "exchange/Csv.h"
 
-namespace tabletool {
+namespace exchange {
 
 namespace {
 
@@ -189,4 +189,4 @@ void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
     out += '\n';
 }
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,13 +1,13 @@
 // tally-table lookup over small reference tables in the current directory: what a value is, the records
 // that hold it, and the exit status when none does.
-#include "tools/Lookup.h"
-#include "tests/tools/ToolTestSupport.h"
-#include "tools/TableIo.h"
+#include "exchange/Lookup.h"
+#include "exchange/TableIo.h"
+#include "tests/exchange/ToolTestSupport.h"
 
 #include <filesystem>
 
-using namespace tabletool;
-using namespace tabletool::test;
+using namespace exchange;
+using namespace exchange::test;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabletool {
+namespace exchange {
 
 enum class TAchLayout { Aba, Routing };
 
@@ -35,4 +35,4 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
                             const std::string& commentUtf8, std::ostream& log);
 
-} // namespace tabletool
+} // namespace exchange

@@ -1,8 +1,8 @@
 // tally-table and protected tables: protect and unprotect through the safe save, passwords from a file
 // or standard input, info showing protection, and the engine's text for a wrong password.
-#include "tests/tools/ToolTestSupport.h"
+#include "tests/exchange/ToolTestSupport.h"
 
-using namespace tabletool::test;
+using namespace exchange::test;
 
 namespace {
 
