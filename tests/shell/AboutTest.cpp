@@ -1,10 +1,10 @@
 // The about dialog: the counts in their rows, the link label's hover and click, the account number on
 // the clipboard, and the main window disabled while the dialog is shown.
-#include "shell/Info.h"
-#include "shell/MainForm.h"
-#include "shell/MakerSite.h"
-#include "shell/Tellary.h"
-#include "shell/WindowFrame.h"
+#include "shell/app/Tellary.h"
+#include "shell/dialogs/Info.h"
+#include "shell/online/MakerSite.h"
+#include "shell/window/MainForm.h"
+#include "shell/window/WindowFrame.h"
 #include "tests/browser/TableFixture.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // The close path: every way of ending runs the close sequence once, a refusing step keeps the window
 // open, and a close from the frame may go to the tray while the exits ignore that.
-#include "shell/CloseSequence.h"
-#include "shell/MainForm.h"
-#include "shell/TellaryApp.h"
+#include "shell/app/TellaryApp.h"
+#include "shell/window/CloseSequence.h"
+#include "shell/window/MainForm.h"
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 

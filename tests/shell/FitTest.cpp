@@ -4,8 +4,8 @@
 #include "browser/GridModel.h"
 #include "browser/TablePage.h"
 #include "browser/TextFit.h"
-#include "shell/MainForm.h"
-#include "shell/Tellary.h"
+#include "shell/app/Tellary.h"
+#include "shell/window/MainForm.h"
 
 #include <QHeaderView>
 #include <QLabel>

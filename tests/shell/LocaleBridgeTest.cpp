@@ -1,7 +1,7 @@
 // The locale bridge: the engine formats taken from a table of locales, and a date-time written in each
 // locale's formats reading back as the same value.
 #include "engine/TallyDates.h"
-#include "shell/LocaleSettings.h"
+#include "shell/settings/LocaleSettings.h"
 
 #include <QtTest>
 

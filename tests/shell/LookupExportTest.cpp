@@ -1,9 +1,9 @@
 // The toolbar's lookup box and "Export view as CSV..." over a small ABA table of known banks.
 #include "browser/FindFilter.h"
 #include "exchange/TableIo.h"
-#include "shell/ExportView.h"
-#include "shell/LookupBox.h"
-#include "shell/MainForm.h"
+#include "shell/window/ExportView.h"
+#include "shell/window/LookupBox.h"
+#include "shell/window/MainForm.h"
 #include "tests/browser/PageFixture.h"
 
 #include "browser/MessageTimer.h"

@@ -1,12 +1,12 @@
 // The main window: start-up with good, missing and damaged tables, page changes, the status panels,
 // the navigation buttons, and the commands that act on the current page.
-#include "shell/MainForm.h"
+#include "shell/window/MainForm.h"
 #include "browser/FindFilter.h"
 #include "browser/MessageTimer.h"
 #include "browser/RollUpPanel.h"
 #include "browser/TablePage.h"
-#include "shell/Tellary.h"
-#include "shell/TellaryApp.h"
+#include "shell/app/Tellary.h"
+#include "shell/app/TellaryApp.h"
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 

@@ -1,8 +1,8 @@
 // The Notes page in the main window: the notes file loaded at start and saved at close (or the close
 // refused), the caret in the status bar only while the page is active, the copy buttons on the notes.
 #include "notes/NotesEditor.h"
-#include "shell/MainForm.h"
-#include "shell/Tellary.h"
+#include "shell/app/Tellary.h"
+#include "shell/window/MainForm.h"
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 

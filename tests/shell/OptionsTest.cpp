@@ -3,12 +3,12 @@
 // fallback; a settings file that cannot be written.
 #include "browser/RollUpPanel.h"
 #include "browser/TablePage.h"
-#include "shell/Conf.h"
-#include "shell/MainForm.h"
-#include "shell/SkinEngine.h"
-#include "shell/Tellary.h"
-#include "shell/WindowFade.h"
-#include "shell/WindowFrame.h"
+#include "shell/app/Tellary.h"
+#include "shell/skins/SkinEngine.h"
+#include "shell/skins/WindowFade.h"
+#include "shell/window/Conf.h"
+#include "shell/window/MainForm.h"
+#include "shell/window/WindowFrame.h"
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 

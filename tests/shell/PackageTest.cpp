@@ -2,9 +2,9 @@
 // desktop entry starts the program in the folder of its tables, and it holds the tool, the icon and
 // valid AppStream metadata.
 #include "browser/Catalogue.h"
-#include "shell/MainForm.h"
-#include "shell/ProgramPlaces.h"
-#include "shell/VersionAnswer.h"
+#include "shell/online/VersionAnswer.h"
+#include "shell/settings/ProgramPlaces.h"
+#include "shell/window/MainForm.h"
 
 #include <QDir>
 #include <QFileInfo>

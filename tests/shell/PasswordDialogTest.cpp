@@ -1,6 +1,6 @@
 // The "Login password" dialog: its controls, and a protected table opened through it with a wrong
 // answer first (the program then says so and asks again) and the right one after.
-#include "shell/PasswordDialog.h"
+#include "shell/dialogs/PasswordDialog.h"
 #include "engine/TallySession.h"
 #include "engine/TallyTbl.h"
 

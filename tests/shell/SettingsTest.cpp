@@ -1,8 +1,8 @@
 // The settings stores and their orders: what each store holds on disk, every key read back, defaults,
 // the centred position, dates under another format, skin files that are gone, and the close's choice
 // of store with a store that cannot be written.
-#include "shell/Settings.h"
-#include "shell/ProgramPlaces.h"
+#include "shell/settings/Settings.h"
+#include "shell/settings/ProgramPlaces.h"
 
 #include <QFile>
 #include <QTemporaryDir>

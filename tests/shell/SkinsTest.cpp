@@ -1,6 +1,6 @@
 // The embedded skins: named, light and dark, every text readable on its background as designed and
 // under any brightness and hue; the shifts reach style sheets too.
-#include "shell/Skins.h"
+#include "shell/skins/Skins.h"
 
 #include <QSet>
 #include <QtTest>

@@ -1,12 +1,12 @@
 // The version check: reading answers under several locales, the exchange with a real loopback HTTP
 // server (the request bytes, answers, failures, stalls, early closes, oversized answers), the online
 // detector's transitions and the checked day written at close.
-#include "shell/VersionCheck.h"
-#include "shell/HttpGet.h"
-#include "shell/MainForm.h"
-#include "shell/MakerSite.h"
-#include "shell/NetDetector.h"
-#include "shell/VersionAnswer.h"
+#include "shell/online/VersionCheck.h"
+#include "shell/online/HttpGet.h"
+#include "shell/online/MakerSite.h"
+#include "shell/online/NetDetector.h"
+#include "shell/online/VersionAnswer.h"
+#include "shell/window/MainForm.h"
 #include "tests/browser/TableFixture.h"
 
 #include <QSettings>

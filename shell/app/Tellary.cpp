@@ -1,0 +1,83 @@
+// The program's start sequence and message loop.
+#include "shell/app/Tellary.h"
+
+#include "engine/TallyValues.h"
+#include "shell/app/TellaryApp.h"
+#include "shell/dialogs/Info.h"
+#include "shell/dialogs/PasswordDialog.h"
+#include "shell/dialogs/SplashScr.h"
+#include "shell/settings/LocaleSettings.h"
+#include "shell/skins/Artwork.h"
+#include "shell/window/MainForm.h"
+#include "ui/ErrorHandler.h"
+#include "ui/GuardedConnect.h"
+
+#include <memory>
+
+namespace tellary {
+
+void UseCompactFont() {
+    // A compact 8-point font keeps the pages dense; the default column and status panel widths are scaled
+    // to whatever font is in use, so their content fits in this one too.
+    QFont f = QApplication::font();
+    f.setPointSizeF(8.0);
+    QApplication::setFont(f);
+}
+
+void OpenAboutFrom(TMainForm& mainForm, TAbout& about) {
+    QAction* button = mainForm.ToolAction(TToolButton::About);
+    button->setEnabled(true);
+    GuardedConnect(button, &QAction::triggered, &about, &TAbout::Open);
+}
+
+int RunTellary(char* programPath) {
+    // The program reads no command line: Qt is given the program's own name only.
+    int argc = 1;
+    char* argv[] = {programPath, nullptr};
+    TTellaryApplication app(argc, argv);
+    // The skin goes on as the main window reads its settings; until then the desktop's style stays,
+    // so "No theme" can go back to it.
+    UseCompactFont();
+    // The program ends when the main window's close sequence has run, not when its last window
+    // disappears: the main window may be in the tray while a dialog closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // 1. The splash, painted before anything slow happens.
+    TSplash splash;
+    splash.ShowNow();
+
+    // 2. The application and its title.
+    QApplication::setApplicationDisplayName(QStringLiteral("Vorn Tellary"));
+    QApplication::setWindowIcon(AppIcon());
+    tally::SetCollationLocale(FormatSettingsFor(QLocale::system()).CollationLocale);
+    // A protected table asks for its password through the program's own dialog.
+    InstallPasswordDialog();
+
+    // 3. The windows: the main window first (its creation opens the tables), then the dialogs.
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TMainForm>();
+    } catch (const std::exception& e) {
+        splash.hide();
+        ReportError(e);
+        return 1;
+    }
+
+    // 4. The splash goes once the windows exist.
+    if (mainForm->StartFailed()) {
+        splash.hide();
+        return 1; // reported already; nothing is shown and nothing written
+    }
+    TAbout about(mainForm->RecordTotals(), {.MainWindow = mainForm.get()});
+    OpenAboutFrom(*mainForm, about);
+    mainForm->RegisterDialog(&about); // "Restore" closes it; WinAnimate switches it
+    splash.hide();
+
+    // 5. The message loop until the main window closes.
+    // Also when the window is closed from the tray, where no visible window is left to close.
+    QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    mainForm->show();
+    return app.exec();
+}
+
+} // namespace tellary

@@ -1,0 +1,78 @@
+// The "Login password" dialog and its place as the engine session's password hooks.
+#include "shell/dialogs/PasswordDialog.h"
+
+#include "engine/TallyConst.h"
+#include "engine/TallySession.h"
+#include "ui/EngineText.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tellary {
+
+TPasswordDialog::TPasswordDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      label_(new QLabel(QString::fromLatin1(tally::msg::LoginPrompt), this)), edit_(new QLineEdit(this)),
+      ok_(new QPushButton(tr("OK"), this)), cancel_(new QPushButton(tr("Cancel"), this)) {
+    setWindowTitle(QString::fromLatin1(tally::msg::LoginCaption));
+    setModal(true);
+    setFixedSize(205, 116);
+    label_->setWordWrap(true);
+    label_->setGeometry(12, 10, 170, 18);
+    edit_->setEchoMode(QLineEdit::Password);
+    edit_->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
+    edit_->setMaxLength(255);
+    edit_->setGeometry(12, 34, 181, 24);
+    ok_->setDefault(true);
+    ok_->setGeometry(30, 76, 75, 27);
+    cancel_->setGeometry(113, 76, 75, 27);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPasswordDialog::SetPassword(const QString& text) {
+    edit_->setText(text);
+    edit_->selectAll();
+}
+
+QString TPasswordDialog::Password() const {
+    return edit_->text();
+}
+
+void TPasswordDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Centred on the screen, whatever window is behind it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    edit_->setFocus();
+    edit_->selectAll();
+}
+
+void InstallPasswordDialog(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    tally::TTallySession& session = tally::TTallySession::Instance();
+    session.OnPasswordRequest = [owner](std::string& password) {
+        TPasswordDialog dialog(owner.data());
+        dialog.SetPassword(FromEngineText(password));
+        if (dialog.exec() != QDialog::Accepted) return false;
+        password = ToEngineText(dialog.Password());
+        return true;
+    };
+    session.OnWrongPassword = [owner](const std::string&, bool retry) {
+        if (!retry) return; // the engine's own error follows the last one
+        QMessageBox::warning(owner.data(), QApplication::applicationDisplayName(),
+                             QString::fromLatin1(tally::msg::PasswordInvalidTryAgain));
+    };
+}
+
+} // namespace tellary

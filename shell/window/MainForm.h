@@ -1,0 +1,187 @@
+// The main window: toolbar, page control with the twelve pages, status bar; the start-up sequence that
+// opens the tables, and the close path that every way of ending the program goes through.
+#pragma once
+#include "browser/Catalogue.h"
+#include "browser/StatusPanels.h"
+#include "shell/online/VersionCheck.h"
+#include "shell/settings/ProgramPlaces.h"
+#include "shell/settings/Settings.h"
+#include "shell/window/CloseSequence.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTabWidget;
+class QToolBar;
+
+namespace tally {
+class TTallyTable;
+}
+
+namespace tellary {
+
+namespace notes {
+class TNotesEditor;
+}
+
+class TConfig;
+class TExportView;
+class TLookupBox;
+class TMessageTimer;
+class TSearchController;
+class TSkinEngine;
+class TTablePage;
+class TWindowFrame;
+
+// The main toolbar's buttons, left to right.
+enum class TToolButton { First, Prior, Next, Last, CopySelected, CopyRecord, Options, About, Exit };
+inline constexpr int kToolButtonCount = 9;
+
+struct TMainFormOptions {
+    QString ProgramDir; // with a trailing separator; empty: the running program's directory
+    // Shows the start-up failure text; empty: a modal error message box.
+    std::function<void(const QString&)> ShowStartError;
+    // The version check's site, online state, day and user; tests point it at loopback.
+    TVersionCheck::TOptions VersionCheck = {};
+    // The native settings store; the program's own unless a test names another.
+    TNativeScope Native = {};
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    using TOptions = TMainFormOptions;
+
+    explicit TMainForm(TOptions options = {});
+    ~TMainForm() override;
+
+    // Some table failed to open: the window must never be shown, and the program ends writing nothing.
+    bool StartFailed() const { return startFailed_; }
+    // Why each table that failed to open did so, in opening order, each line naming its file.
+    const QStringList& StartFailures() const { return startFailures_; }
+    const std::array<int, kPageCount>& RecordTotals() const { return recordTotals_; }
+    const QString& ProgramDir() const { return programDir_; }
+    // Where "Tellary.ini", "notes.dat" and "Themes" are.
+    const TProgramPlaces& Places() const { return places_; }
+
+    int ActiveTag() const;
+    void ShowPageOfTag(int tag);
+    TTablePage* PageOfTag(int tag) const; // null for the Notes page
+    tally::TTallyTable* TableOfTag(int tag) const;
+    QTabWidget* PageControl() const { return pageControl_; }
+    QWidget* NotesPage() const { return notesPage_; }
+    notes::TNotesEditor* NotesEditor() const { return notes_; }
+    QString NotesPath() const { return places_.NotesFile(); }
+    // The close step of the notes: saves them, or says the file cannot be written and refuses.
+    bool SaveNotesAtClose();
+    TStatusPanels& Status() { return *status_; }
+    QToolBar* MainToolBar() const { return toolBar_; }
+    QAction* ToolAction(TToolButton b) const { return tools_[static_cast<size_t>(b)]; }
+    // Find and Filter of a page with a search panel (null for the others).
+    TSearchController* SearchControllerOfTag(int tag) const;
+    TMessageTimer& MessageTimer() const { return *messageTimer_; }
+    TVersionCheck& VersionCheck() const { return *versionCheck_; }
+    // The settings, the skin and the frame.
+    TAppSettings& Settings() { return settings_; }
+    TSkinEngine& SkinEngine() const { return *skinEngine_; }
+    TWindowFrame& Frame() const { return *frame_; }
+    TConfig* OptionsDialog() const { return config_.get(); }
+    // Switches the show/hide animation of the main window and every dialog registered here.
+    void SetWinAnimate(bool on);
+    // A dialog that "Restore" closes and WinAnimate switches.
+    void RegisterDialog(QWidget* dialog);
+    // The grids' shared context menu items.
+    QAction* CopySelectedItem() const { return copySelectedItem_; }
+    QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
+    TLookupBox& LookupBox() const { return *lookupBox_; }
+    TExportView& ExportView() const { return *exportView_; }
+
+    // Handlers (one routine each for the families of like handlers).
+    void DataSourceDataChange(int table);
+    void PageControlChange();
+    void NavigateClick(TToolButton button);
+    void CopySelectedClick();
+    void CopyWholeRecordClick();
+    // Ctrl+F: focus to the current page's first box; F3: the current page's Find again.
+    void FocusSearchClick();
+    void FindAgainClick();
+
+    // The close path. Every way of ending runs the close sequence once: the frame's close button (which
+    // may send the window to the tray instead), and the exits that ignore the tray: toolbar Exit, tray
+    // Exit, Ctrl+Q, the desktop session ending and the application quitting. A step that refuses keeps
+    // the window open and the program running.
+    void AddCloseStep(TCloseOrder order, QString name, TCloseSequence::TStep step);
+    // `wanted` is asked on a close from the frame: true sends the window to the tray through
+    // `sendToTray` (empty: the window hides) and writes nothing.
+    void SetCloseToTray(std::function<bool()> wanted, std::function<void()> sendToTray = {});
+    // Closes the window through the close sequence whatever the tray settings say; false while a step
+    // refuses. A start that failed closes without running any step.
+    bool RequestExit();
+    // The desktop session is ending: exits, and calls `cancelSessionEnd` when a step refused.
+    void SessionEnding(const std::function<void()>& cancelSessionEnd);
+    bool CloseDone() const { return closeSequence_.Done(); }
+    const TCloseSequence& CloseSteps() const { return closeSequence_; }
+
+  signals:
+    // The close sequence has run and the window closes: the program ends (sent once).
+    void Closed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildWindow();
+    void BuildToolBar();
+    void BuildControllers();
+    void WatchSessionEnd();
+    void FormCreate();
+    void ReadSettingsStep();
+    TSettingsValues GatherSettings() const;
+    bool WriteSettingsStep();
+    void SkinEngineThemeChanged();
+    void RetintToolBar();
+
+    QString programDir_;
+    TProgramPlaces places_;
+    TStorePlaces storePlaces_;
+    TAppSettings settings_;
+    TSkinEngine* skinEngine_ = nullptr;
+    TWindowFrame* frame_ = nullptr;
+    std::unique_ptr<TConfig> config_;
+    std::vector<QPointer<QWidget>> dialogs_;
+    std::function<void(const QString&)> showStartError_;
+    QTabWidget* pageControl_ = nullptr;
+    QWidget* notesPage_ = nullptr;
+    notes::TNotesEditor* notes_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::array<QAction*, kToolButtonCount> tools_{};
+    QAction* copySelectedItem_ = nullptr;
+    QAction* copyWholeRecordItem_ = nullptr;
+    std::array<TTablePage*, kTableCount + 1> pagesByTable_{}; // index: table number
+    std::array<int, kPageCount> tagsByIndex_{};               // page control index -> tag
+    std::unique_ptr<TStatusPanels> status_;
+    TMessageTimer* messageTimer_ = nullptr;
+    TVersionCheck* versionCheck_ = nullptr;
+    std::array<TSearchController*, kTableCount + 1> controllers_{}; // index: table number
+    std::array<int, kPageCount> recordTotals_{};
+    TLookupBox* lookupBox_ = nullptr;
+    TExportView* exportView_ = nullptr;
+    bool startFailed_ = false;
+    QStringList startFailures_;
+    bool shown_ = false;
+    TCloseSequence closeSequence_;
+    std::function<bool()> closeToTrayWanted_;
+    std::function<void()> sendToTray_;
+    bool exitRequested_ = false; // the close under way ignores the tray
+    bool closedSent_ = false;
+};
+
+} // namespace tellary
