@@ -284,4 +284,8 @@ std::vector<TParagraph> MapInto(const TNotesData& data, TStyleSheet& sheet) {
     return out;
 }
 
+int StyleOfFormat(const QTextCharFormat& f) {
+    return std::max(TextStyleOf(f), 0);
+}
+
 } // namespace tellary::notes

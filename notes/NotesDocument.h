@@ -26,6 +26,8 @@ QTextListFormat ListFormatOf(const TStyleSheet& sheet, int list, int level);
 
 // The text style index a run format carries (-1: none) and its tag.
 int TextStyleOf(const QTextCharFormat& f);
+// The text style a format shows, the default style where it has none.
+int StyleOfFormat(const QTextCharFormat& f);
 QString TagOf(const QTextCharFormat& f);
 
 // The document as data with indices into `sheet`. Runs, paragraphs and lists that carry no style of
