@@ -145,6 +145,9 @@ void TTallyDataset::CloseInternal(bool force) {
     builtFrom_.reset();
     sortOrders_.clear();
     ReleaseKeys();
+    // The range's values went with the key slots: an open starts without one (a master link sets its
+    // range again).
+    rangeActive_ = masterRange_ = masterEmpty_ = false;
     fields_.clear();
     view_.clear();
     viewIndexValid_ = false;

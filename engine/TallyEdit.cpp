@@ -500,7 +500,8 @@ void TTallyDataset::MasterChanged(const TDataChange&) {
 }
 
 void TTallyDataset::ApplyMasterRange(bool rebuild) {
-    const bool wasApplied = masterRange_;
+    // The range the master set goes with the master record it came from, whatever follows.
+    if (masterRange_) rangeActive_ = false;
     masterEmpty_ = false;
     masterRange_ = false;
     if (MasterLinkActive()) {
@@ -523,8 +524,6 @@ void TTallyDataset::ApplyMasterRange(bool rebuild) {
             masterRange_ = true;
             rangeActive_ = true;
         }
-    } else if (wasApplied) {
-        rangeActive_ = false;
     }
     if (!rebuild) return;
     RebuildView(false);

@@ -154,6 +154,7 @@ int TTallyDataset::SearchView(int start, bool binary) {
 
 bool TTallyDataset::FindByFields(const std::string& names, const std::string& values, bool restart) {
     CheckActive();
+    CheckBrowseMode(); // a pending edit is posted, as for every move
     if (BeforeScroll) BeforeScroll(*this);
     PrepareKey(1, &names);
     SetKeyValues(1, values);
@@ -220,6 +221,7 @@ bool TTallyDataset::LocateByKey(const std::string& keyNames, const TVariant& key
     CheckActive();
     if (std::holds_alternative<TNull>(keyValue) || std::holds_alternative<TUnassigned>(keyValue)) {
         if (BeforeScroll) BeforeScroll(*this);
+        CheckBrowseMode();
         return false;
     }
     return LocateByKey(keyNames, std::vector<TVariant>{keyValue}, options);
@@ -229,6 +231,7 @@ bool TTallyDataset::LocateByKey(const std::string& keyNames, const std::vector<T
                                 unsigned options) {
     CheckActive();
     if (BeforeScroll) BeforeScroll(*this);
+    CheckBrowseMode(); // a pending edit is posted before the search, as for every move
     const int i = LocateIndex(keyNames, keyValues, options);
     if (i < 0) return false;
     ArriveAt(i, false, false, true);

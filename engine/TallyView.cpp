@@ -540,12 +540,14 @@ void TTallyDataset::SetKeyRange(const std::string& startValues, const std::strin
     SetKeyValues(2, startValues);
     SetKeyValues(3, endValues);
     rangeActive_ = true;
+    masterRange_ = false; // the caller's range now, not the master's
     if (Active()) RebuildView(false);
 }
 
 void TTallyDataset::CancelKeyRange() {
     if (!store_ || store_->Fields().empty()) Raise(msg::ClosedDataset);
     rangeActive_ = false;
+    masterRange_ = false;
     if (Active()) RebuildView(true);
 }
 
@@ -553,6 +555,7 @@ void TTallyDataset::CancelKeyRange() {
 
 bool TTallyDataset::FindByFilter(bool restart, bool forward) {
     CheckActive();
+    CheckBrowseMode();
     if (BeforeScroll) BeforeScroll(*this);
     const int count = static_cast<int>(view_.size());
     if (filtered_) {
