@@ -399,13 +399,54 @@ const std::string& TTallyTable::Password() const {
     return password_;
 }
 
-void TTallyTable::SetPassword(const std::string& p) {
+void TTallyTable::SwapSessionPassword(const std::string& p) {
     TTallySession& session = TTallySession::Instance();
     session.RemovePassword(password_);
     password_ = p;
     session.AddPassword(p);
-    // An open table writes its next image with the new password.
-    if (Active() && Store() && loadMode_ != lmClone) Store()->SetPassword(p);
+}
+
+bool TTallyTable::PasswordChanged() const {
+    return Active() && Store() && loadMode_ != lmClone && Store()->Password() != writtenPassword_;
+}
+
+void TTallyTable::SetPassword(const std::string& p) {
+    SwapSessionPassword(p);
+    if (!Active() || !Store() || loadMode_ == lmClone) return;
+    // An open table writes its next image with the new password: a new password is a change to save,
+    // and setting the old one back takes that change back.
+    const bool before = PasswordChanged();
+    Store()->SetPassword(p);
+    const bool after = PasswordChanged();
+    if (after != before) SetChangeCount(ChangeCount() + (after ? 1 : -1));
+}
+
+void TTallyTable::ChangesSettled(bool takenBack) {
+    if (!PasswordChanged()) return;
+    if (!takenBack) {
+        writtenPassword_ = Store()->Password();
+        return;
+    }
+    // Cancelling puts back the password the table's image has.
+    SwapSessionPassword(writtenPassword_);
+    Store()->SetPassword(writtenPassword_);
+}
+
+std::vector<TTallyDataset*> TTallyTable::StoreSharers() {
+    if (!Active()) return {this};
+    // The table that reads the store, then every open clone below it, each after its source.
+    TTallyTable* root = this;
+    while (root->loadMode_ == lmClone && root->cloneSource_ != nullptr && root->cloneSource_->Active())
+        root = root->cloneSource_;
+    std::vector<TTallyDataset*> group;
+    std::vector<TTallyTable*> todo{root};
+    for (size_t i = 0; i < todo.size(); ++i) {
+        TTallyTable* t = todo[i];
+        if (t->Active() && t->store_ == store_) group.push_back(t);
+        todo.insert(todo.end(), t->openClones_.begin(), t->openClones_.end());
+    }
+    if (std::find(group.begin(), group.end(), this) == group.end()) group.insert(group.begin(), this);
+    return group;
 }
 
 void TTallyTable::SetCloneSource(TTallyTable* src) {
@@ -446,13 +487,14 @@ void TTallyTable::LoadTable() {
         ShareStore(*cloneSource_);
         cloneSource_->clones_++;
         cloneSource_->openClones_.push_back(this);
-        break;
+        return;
     }
     case lmStream:
         if (!loadStream_) Raise(msg::StreamNotAssigned);
         LoadStore(*loadStream_, false);
         break;
     }
+    writtenPassword_ = Store()->Password();
 }
 
 void TTallyTable::DoClose() {

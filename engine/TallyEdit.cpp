@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <utility>
 
 namespace tally {
 
@@ -181,6 +183,9 @@ void TTallyDataset::Post() {
         view_.push_back(rec);
         pos_ = int(view_.size()) - 1;
     } else {
+        // The way back is kept by the post itself: another dataset over the same store may have
+        // cancelled its own edit of this record and dropped the backup in the meantime.
+        if (editRec_->Status != rsInserted) store_->TakeBackup(*editRec_);
         store_->StoreSlot(*editRec_, editBuf_.data());
         if (editRec_->Status != rsInserted) editRec_->Status = rsModified;
     }
@@ -229,22 +234,38 @@ void TTallyDataset::SaveChanges() {
     SaveTable();
 }
 
+// The store is shared with clones: what one of them posted is the store's change, which any of them
+// may cancel, commit or save. A pending edit stays with the dataset that made it.
+bool TTallyDataset::StoreHasChanges() {
+    if (!Active() || !store_) return false;
+    for (TTallyDataset* ds : StoreSharers())
+        if (ds->changeCount_ > 0) return true;
+    for (const TTallyRecord* r : store_->Records())
+        if (r->Status != rsUnchanged) return true;
+    return false;
+}
+
+void TTallyDataset::StoreSettled(bool takenBack) {
+    StoreChanged();
+    ChangesSettled(takenBack);
+    RebuildViewAsIs(true);
+    SetChangeCount(Editing(state_) ? 1 : 0);
+}
+
 void TTallyDataset::CancelChanges() {
-    if (!Active() || changeCount_ == 0) return;
+    if (!StoreHasChanges()) return;
     if (Editing(state_)) Cancel();
     store_->RevertChanges();
-    StoreChanged();
-    RebuildView(true);
-    SetChangeCount(0);
+    for (TTallyDataset* ds : StoreSharers())
+        ds->StoreSettled(true);
 }
 
 void TTallyDataset::CommitChanges() {
-    if (!Active() || changeCount_ == 0) return;
+    if (!StoreHasChanges()) return;
     if (Editing(state_)) Post();
     store_->CommitChanges();
-    StoreChanged();
-    RebuildView(true);
-    SetChangeCount(0);
+    for (TTallyDataset* ds : StoreSharers())
+        ds->StoreSettled(false);
 }
 
 std::string TTallyDataset::UniqueValuesText() {
@@ -256,6 +277,15 @@ std::string TTallyDataset::UniqueValuesText() {
         first = false;
         text += FieldByName(n).AsString();
     });
+    return text;
+}
+
+std::string TTallyDataset::KeyValuesText(const TKeySlot& slot) const {
+    std::string text;
+    for (int i = 0; i < slot.CountInUse && i < int(slot.KeyFields.size()); ++i) {
+        if (i > 0) text += '\t';
+        text += ValueAsText(slot.Record.data(), *slot.KeyFields[size_t(i)], fs_);
+    }
     return text;
 }
 
@@ -273,11 +303,41 @@ void TTallyDataset::CreateKeySlots() {
 
 void TTallyDataset::Refresh() {
     CheckActive();
-    const std::string unique = UniqueValuesText();
-    if (changeCount_ > 0) SaveChanges();
+    // The whole store is read again, so every dataset over it follows: pending edits are posted and
+    // every unsaved change is saved first, then the reader reloads and the clones share what it read.
+    const std::vector<TTallyDataset*> group = StoreSharers();
+    for (TTallyDataset* ds : group)
+        ds->CheckBrowseMode();
+    std::vector<std::string> unique;
+    for (TTallyDataset* ds : group)
+        unique.push_back(ds->UniqueValuesText());
+    if (StoreHasChanges()) SaveChanges();
+    for (size_t i = 0; i < group.size(); ++i) {
+        try {
+            group[i]->Reload(unique[i]);
+        } catch (...) {
+            // Without the store it shared, a clone cannot stay open.
+            for (size_t j = group.size(); j-- > i + 1;)
+                group[j]->ForceClose();
+            throw;
+        }
+    }
+}
+
+void TTallyDataset::Reload(const std::string& unique) {
     if (Editing(state_)) Cancel();
+    // A range of the caller's own is kept by its values (the master's is set again from the master).
+    std::optional<std::pair<std::string, std::string>> range;
+    if (rangeActive_ && !masterRange_ && keys_.size() == 4) {
+        try {
+            range.emplace(KeyValuesText(keys_[2]), KeyValuesText(keys_[3]));
+        } catch (const std::exception&) {
+            rangeActive_ = false; // a key value without a text form: the range cannot be set again
+        }
+    }
     ReleaseKeys();
     builtFrom_.reset();
+    sortOrders_.clear();
     view_.clear();
     pos_ = -1;
     try {
@@ -291,6 +351,10 @@ void TTallyDataset::Refresh() {
                    fields_[i]->DataType() == PlatformFieldType(store_->Fields()[i].FieldType);
         if (!same) CreateFields();
         CreateKeySlots();
+        if (range) {
+            SetKeyValues(2, range->first);
+            SetKeyValues(3, range->second);
+        }
         ApplyMasterRange(false);
         opening_ = false;
         if (!store_->Records().empty()) RebuildView(false);

@@ -23,7 +23,8 @@ void TTallyTable::SetDatabase(TTallyDatabase* db) {
 }
 
 void TTallyTable::SaveTable() {
-    if (ChangeCount() <= 0 || !store_) return;
+    // What a clone posted is in the store as well: any dataset over it saves every change.
+    if (!store_ || !StoreHasChanges()) return;
     std::string file;
     if (loadMode_ == lmFile)
         file = FullTableName();
@@ -41,8 +42,12 @@ void TTallyTable::SaveTable() {
 }
 
 void TTallyTable::ReloadTable() {
-    // A clone shows its source's store, which it does not read itself.
-    if (loadMode_ == lmClone) return;
+    // A clone shows its source's store, which it does not read itself: the source has read it again.
+    if (loadMode_ == lmClone) {
+        if (!cloneSource_ || !cloneSource_->Active()) Raise(msg::CloneNotActive);
+        ShareStore(*cloneSource_);
+        return;
+    }
     LoadTable();
 }
 

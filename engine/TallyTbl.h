@@ -293,8 +293,15 @@ class TTallyDataset {
     virtual void SaveTable() = 0;
     // Whether posting checks UniqueFieldNames for duplicates.
     virtual bool ChecksKeyViolation() const { return false; }
-    // Re-reads the store for Refresh; clones keep the shared store.
+    // Re-reads the store for Refresh; clones take their source's store again.
     virtual void ReloadTable() { LoadTable(); }
+    // Every open dataset over this one's record store, each after the one whose store it shares (the
+    // dataset that reads the store comes first). Without clones, this one alone.
+    virtual std::vector<TTallyDataset*> StoreSharers() { return {this}; }
+    // Whether the store holds changes not yet saved, committed or cancelled, by any dataset over it.
+    bool StoreHasChanges();
+    // Told when every change of the store was made final (takenBack false) or taken back.
+    virtual void ChangesSettled(bool takenBack) { (void)takenBack; }
     void SetChangeCount(int n);
     // Closes without the clone check (destruction).
     void ForceClose();
@@ -334,6 +341,16 @@ class TTallyDataset {
     void ApplyDefaults();
     bool KeyViolated(const uint8_t* slot, const TTallyRecord* self) const;
     void StoreChanged(); // the store's entries changed: cached views are stale
+    // After the store's changes were committed or reverted: the view rebuilt (a pending edit stays
+    // pending) and the change count back to that edit alone.
+    void StoreSettled(bool takenBack);
+    // The rebuild of RebuildView, leaving a pending edit or insert as it is.
+    void RebuildViewAsIs(bool keepPosition);
+    // Refresh of one dataset once its store's changes are saved: reads (or shares) the store again and
+    // finds the record whose unique values were noted.
+    void Reload(const std::string& unique);
+    // A key slot's values as a TAB-separated text that SetKeyValues reads back.
+    std::string KeyValuesText(const TKeySlot& slot) const;
     std::string UniqueValuesText();
     void CreateKeySlots();
     // Master-detail (TallyEdit.cpp).
@@ -477,6 +494,8 @@ class TTallyTable : public TTallyDataset {
     void LoadTable() override;
     void SaveTable() override;
     void ReloadTable() override;
+    std::vector<TTallyDataset*> StoreSharers() override;
+    void ChangesSettled(bool takenBack) override;
     bool ChecksKeyViolation() const override { return checkKeyViolation_; }
     std::string StorePassword() const override { return password_; }
     void DoClose() override;
@@ -485,12 +504,17 @@ class TTallyTable : public TTallyDataset {
     std::string tableName_;
     TLoadMode loadMode_ = lmClear;
     std::string password_;
+    // The password of the image the store was read from or last written to: a store password that
+    // differs from it is a change to save.
+    std::string writtenPassword_;
     std::vector<TTallyFieldDef> fieldDefs_;
     TTallyStream* loadStream_ = nullptr;
     TTallyTable* cloneSource_ = nullptr;
     std::vector<TTallyTable*> openClones_; // clones using this table's store
     bool checkKeyViolation_ = false;
     void LeaveChangedList();
+    bool PasswordChanged() const;
+    void SwapSessionPassword(const std::string& p); // password_ and the session's list
 };
 
 } // namespace tally

@@ -412,6 +412,11 @@ TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) cons
 void TTallyDataset::RebuildView(bool keepPosition) {
     if (!store_) return;
     CheckBrowseMode();
+    RebuildViewAsIs(keepPosition);
+}
+
+void TTallyDataset::RebuildViewAsIs(bool keepPosition) {
+    if (!store_) return;
     const bool useFilter = filtered_ && !filterText_.empty();
     const bool open = Active() && !opening_;
     const bool useHandler = filtered_ && static_cast<bool>(OnFilterRecord);

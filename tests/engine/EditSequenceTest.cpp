@@ -1,5 +1,6 @@
-// Editing under sequences of calls: details unlinked while their master shows nothing, and searches
-// that post a pending edit.
+// Editing under sequences of calls: details unlinked while their master shows nothing, searches that
+// post a pending edit, clones and their source editing, cancelling, saving and refreshing one store,
+// and a new password as a change to save.
 #include "engine/TallyConst.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -67,6 +68,18 @@ class EditSequence : public ::testing::Test {
 const std::vector<TTallyFieldDef> kKN = {FieldDef("K", '5'), FieldDef("N", 'i')};
 const std::vector<Strings> kKNRows = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
 
+// Moves to the record whose K is `key`.
+void Goto(TTallyDataset& ds, const std::string& key) {
+    ASSERT_TRUE(ds.LocateByKey("K", TVariant(key), 0)) << key;
+}
+
+void SetN(TTallyDataset& ds, const std::string& key, int64_t n, bool post = true) {
+    Goto(ds, key);
+    ds.Edit();
+    ds.FieldByName("N").SetAsInteger(n);
+    if (post) ds.Post();
+}
+
 } // namespace
 
 // A detail whose link goes while its master shows no record is no longer restricted, also after it
@@ -129,9 +142,11 @@ TEST_F(EditSequence, DetailUnlinkedWhileTheMasterShowsNothingShowsEveryRecord) {
     master->Next();
     EXPECT_EQ(Column(*detail, "Item"), (Strings{"y"}));
 
-    // A range of the caller's own goes with the key slots at close.
+    // A range of the caller's own goes with the key slots at close, and survives a refresh.
     detail->SetMasterSource(nullptr);
     detail->SetKeyRange("1", "1");
+    EXPECT_EQ(Column(*detail, "Item"), (Strings{"x", "z"}));
+    detail->Refresh();
     EXPECT_EQ(Column(*detail, "Item"), (Strings{"x", "z"}));
     detail->Close();
     detail->Open();
@@ -182,4 +197,233 @@ TEST_F(EditSequence, SearchesPostAPendingEditFirst) {
     EXPECT_FALSE(t->LocateByKey("K", TVariant(TNull{}), 0));
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_EQ(Column(*t, "N"), (Strings{"77", "2", "3"}));
+}
+
+// A source and its clone edit the same store in every order; a cancel from either takes back every
+// posted change, a commit from either makes them final, and a pending edit stays with its dataset.
+TEST_F(EditSequence, SourceAndCloneCancelAndCommitOneStore) {
+    const std::string path = Write("c.dat", kKN, kKNRows);
+    using Step = std::function<void(TTallyTable & s, TTallyTable & c)>;
+    struct Case {
+        const char* name;
+        Step steps;
+    };
+    const std::vector<Case> cases = {
+        {"clone edits, source edits and cancels, clone posts",
+         [](TTallyTable& s, TTallyTable& c) {
+             SetN(c, "b", 50, false);
+             Goto(s, "b");
+             s.Edit();
+             s.Cancel();
+             c.Post();
+         }},
+        {"source edits, clone edits, source cancels, clone posts",
+         [](TTallyTable& s, TTallyTable& c) {
+             Goto(s, "b");
+             s.Edit();
+             SetN(c, "b", 50, false);
+             s.Cancel();
+             c.Post();
+         }},
+        {"both post the same record",
+         [](TTallyTable& s, TTallyTable& c) {
+             SetN(c, "b", 50);
+             SetN(s, "b", 60);
+         }},
+        {"clone posts, source edits and cancels",
+         [](TTallyTable& s, TTallyTable& c) {
+             SetN(c, "b", 50);
+             Goto(s, "b");
+             s.Edit();
+             s.Cancel();
+         }},
+        {"clone inserts, source deletes",
+         [](TTallyTable& s, TTallyTable& c) {
+             c.Append();
+             c.FieldByName("K").SetAsString("d");
+             c.Post();
+             Goto(s, "a");
+             s.Delete();
+         }},
+        {"clone deletes what the source edited",
+         [](TTallyTable& s, TTallyTable& c) {
+             SetN(s, "c", 9);
+             Goto(c, "c");
+             c.Delete();
+         }},
+    };
+    for (const bool cancelBySource : {false, true}) {
+        for (const Case& cs : cases) {
+            SCOPED_TRACE(std::string(cs.name) + (cancelBySource ? ", source cancels" : ", clone cancels"));
+            auto s = Table(path, "S");
+            s->Open();
+            auto c = Clone(*s, "C");
+            c->Open();
+            cs.steps(*s, *c);
+            (cancelBySource ? *s : *c).CancelChanges();
+            for (TTallyTable* t : {s.get(), c.get()}) {
+                EXPECT_EQ(Column(*t, "K"), (Strings{"a", "b", "c"})) << t->Name();
+                EXPECT_EQ(Column(*t, "N"), (Strings{"1", "2", "3"})) << t->Name();
+                EXPECT_EQ(t->ChangeCount(), 0) << t->Name();
+            }
+            for (const TTallyRecord* r : s->Store()->Records())
+                EXPECT_EQ(r->Status, rsUnchanged);
+            c->Close();
+        }
+    }
+
+    // A commit from either side is final for both; a pending edit elsewhere stays pending and keeps
+    // its own way back.
+    auto s = Table(path, "S");
+    s->Open();
+    auto c = Clone(*s, "C");
+    c->Open();
+    SetN(*c, "a", 10);
+    SetN(*s, "b", 20, false);
+    c->CommitChanges();
+    EXPECT_EQ(c->ChangeCount(), 0);
+    EXPECT_EQ(s->ChangeCount(), 1);
+    EXPECT_EQ(s->State(), dsEdit);
+    s->Post();
+    c->CancelChanges();
+    for (TTallyTable* t : {s.get(), c.get()}) {
+        EXPECT_EQ(Column(*t, "N"), (Strings{"10", "2", "3"})) << t->Name();
+        EXPECT_EQ(t->ChangeCount(), 0) << t->Name();
+    }
+    // What the clone posted is saved by the source, which made no change of its own.
+    SetN(*c, "c", 30);
+    EXPECT_EQ(s->ChangeCount(), 0);
+    s->SaveChanges();
+    EXPECT_EQ(c->ChangeCount(), 0);
+    EXPECT_EQ(FileColumn(path, "N"), (Strings{"10", "2", "30"})) << "the store as it stands";
+}
+
+// Whatever the order of refreshes, reopening and edits, a clone shares its source's store and no save
+// loses what another saved or posted.
+TEST_F(EditSequence, ClonesFollowTheirSourceThroughRefresh) {
+    using Step = std::function<void(TTallyTable & s, TTallyTable & c)>;
+    struct Case {
+        const char* name;
+        Step before;         // then the source sets a to 100 and saves, the clone sets b to 200 and saves
+        const char* cloneAt; // the clone's record after the steps
+        const char* c;       // N of record c in the end
+    };
+    const std::vector<Case> cases = {
+        {"source refreshed", [](TTallyTable& s, TTallyTable&) { s.Refresh(); }, "b", "3"},
+        {"clone refreshed", [](TTallyTable&, TTallyTable& c) { c.Refresh(); }, "b", "3"},
+        {"both refreshed",
+         [](TTallyTable& s, TTallyTable& c) {
+             c.Refresh();
+             s.Refresh();
+         },
+         "b", "3"},
+        {"clone reopened, source refreshed",
+         [](TTallyTable& s, TTallyTable& c) {
+             c.Close();
+             s.Refresh();
+             c.Open();
+         },
+         "a", "3"},
+        {"clone posted c, source refreshed",
+         [](TTallyTable& s, TTallyTable& c) {
+             SetN(c, "c", 300);
+             s.Refresh();
+         },
+         "c", "300"},
+        {"clone editing c, source refreshed",
+         [](TTallyTable& s, TTallyTable& c) {
+             SetN(c, "c", 300, false);
+             s.Refresh();
+         },
+         "c", "300"},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        const std::string path = Write("r.dat", kKN, kKNRows);
+        auto s = Table(path, "S");
+        s->SetUniqueFieldNames("K");
+        s->Open();
+        auto c = Clone(*s, "C");
+        c->SetUniqueFieldNames("K");
+        c->Open();
+        Goto(*c, "b");
+        cs.before(*s, *c);
+        EXPECT_EQ(c->Store(), s->Store());
+        EXPECT_EQ(c->FieldByName("K").AsString(), cs.cloneAt)
+            << "the clone keeps its record by its unique values";
+        EXPECT_EQ(c->ChangeCount(), 0);
+        SetN(*s, "a", 100);
+        s->SaveChanges();
+        SetN(*c, "b", 200);
+        c->SaveChanges();
+        const Strings want = {"100", "200", cs.c};
+        EXPECT_EQ(FileColumn(path, "N"), want);
+        EXPECT_EQ(Column(*s, "N"), want);
+        EXPECT_EQ(Column(*c, "N"), want);
+        c->Close();
+    }
+
+    // A refresh that cannot read the file again closes the clones with their source.
+    const std::string path = Write("gone.dat", kKN, kKNRows);
+    auto s = Table(path, "S");
+    s->Open();
+    auto c = Clone(*s, "C");
+    c->Open();
+    fs::remove(path);
+    EXPECT_NE(ErrorOf([&] { s->Refresh(); }), "(no error)");
+    EXPECT_FALSE(s->Active());
+    EXPECT_FALSE(c->Active());
+}
+
+// Setting another password on an open table is a change: the next save writes the image with it, a
+// cancel takes it back, and setting the old one again leaves nothing to save.
+TEST_F(EditSequence, ANewPasswordIsAChangeToSave) {
+    const std::string path = Write("p.dat", kKN, kKNRows);
+    TTallySession& session = TTallySession::Instance();
+    auto opens = [&](const std::string& password) {
+        session.ClearPasswords();
+        TTallyTable t("O");
+        t.SetTableName(path);
+        t.SetPassword(password);
+        const bool ok = ErrorOf([&] { t.Open(); }) == "(no error)";
+        t.SetPassword("");
+        return ok;
+    };
+    {
+        auto t = Table(path, "T");
+        t->Open();
+        t->SetPassword("new");
+        EXPECT_EQ(t->ChangeCount(), 1);
+        t->SetPassword("");
+        EXPECT_EQ(t->ChangeCount(), 0) << "the old password again is no change";
+        t->SetPassword("new");
+        t->CancelChanges();
+        EXPECT_EQ(t->ChangeCount(), 0);
+        EXPECT_EQ(t->Password(), "");
+        t->SaveChanges();
+        EXPECT_TRUE(opens("")) << "a cancelled password is not written";
+
+        t->SetPassword("new");
+        t->SaveChanges();
+        EXPECT_EQ(t->ChangeCount(), 0);
+        EXPECT_FALSE(opens(""));
+        EXPECT_FALSE(opens("old"));
+        EXPECT_TRUE(opens("new"));
+        t->Close();
+    }
+    // Protected to protected, through a clone's save as well.
+    auto t = Table(path, "T");
+    t->SetPassword("new");
+    t->Open();
+    auto c = Clone(*t, "C");
+    c->Open();
+    t->SetPassword("newer");
+    c->SaveChanges();
+    EXPECT_EQ(t->ChangeCount(), 0);
+    EXPECT_FALSE(opens("new"));
+    EXPECT_TRUE(opens("newer"));
+    t->SetPassword("newer"); // the same again: nothing to save
+    EXPECT_EQ(t->ChangeCount(), 0);
+    c->Close();
+    t->SetPassword("");
 }
