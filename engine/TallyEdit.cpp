@@ -171,6 +171,15 @@ void TTallyDataset::Post() {
     const std::string prefix = inserting ? msg::ErrorSavingNewRecord : msg::ErrorSavingRecord;
     std::string reason;
     if (!inserting && !store_->CheckEditable(*editRec_, reason)) Raise(prefix + reason);
+    // Values set around the field objects (defaults, BLOB streams) are held to the same limits.
+    std::string scratch;
+    for (const auto& f : fields_) {
+        const TTallyField& d = f->Desc();
+        if (d.FieldType != vftString && d.FieldType != vftMemo && d.FieldType != vftFmtMemo) continue;
+        const size_t length = ValueTextView(editBuf_.data(), d, fs_, scratch).size();
+        if (std::string why = TextTooLongReason(d, length); !why.empty())
+            Raise(prefix + "field " + f->FieldName() + ": " + why);
+    }
     if (ChecksKeyViolation() && KeyViolated(editBuf_.data(), editRec_)) Raise(prefix + msg::KeyViolation);
     if (inserting) {
         TTallyRecord* rec = store_->NewRecord();
@@ -452,7 +461,13 @@ uint8_t* TTallyDataField::WritableValue() {
 }
 
 void TTallyDataField::SetAsString(std::string_view text) {
-    if (uint8_t* v = WritableValue()) AssignText(v, text);
+    uint8_t* v = WritableValue();
+    if (v == nullptr) return;
+    // A record's text is never cut to fit; a key's is (it then matches the record that holds the cut text).
+    if (ds_.state_ == dsEdit || ds_.state_ == dsInsert)
+        if (std::string why = TextTooLongReason(Desc(), text.size()); !why.empty())
+            ds_.Raise("field " + name_ + ": " + why);
+    AssignText(v, text);
 }
 
 void TTallyDataField::AssignText(uint8_t* v, std::string_view text) {

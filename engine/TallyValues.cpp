@@ -34,6 +34,10 @@ size_t MemoTextLength(const char* p, uint32_t length) {
     return zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : length;
 }
 
+// What an image holds at most: a string value's text, and a memo's length word.
+constexpr size_t kMaxStringText = 8191;
+constexpr size_t kMaxMemoText = 1073741823;
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -348,6 +352,32 @@ std::string ValueAsText(const uint8_t* slot, const TTallyField& field, const TFo
     default:
         return "Not Found";
     }
+}
+
+size_t TextCapacity(const TTallyField& field) {
+    switch (field.FieldType) {
+    case vftShortString:
+        return std::min<size_t>(field.Length, ShortCapacity(field) - 1);
+    case vftString:
+        return std::min<size_t>(field.Length, kMaxStringText);
+    case vftMemo:
+    case vftFmtMemo:
+        return field.Length != 0 ? std::min<size_t>(field.Length, kMaxMemoText) : kMaxMemoText;
+    default:
+        return 0;
+    }
+}
+
+std::string TextTooLongReason(const TTallyField& field, size_t length) {
+    const TTallyFieldType t = field.FieldType;
+    const size_t limit = TextCapacity(field);
+    if ((t != vftShortString && t != vftString && t != vftMemo && t != vftFmtMemo) || length <= limit)
+        return {};
+    std::string why = "text of " + std::to_string(length) + " characters is longer than the field's " +
+                      std::to_string(limit);
+    if (field.FieldType == vftString && field.Length > kMaxStringText)
+        why += " (the most a string field holds)";
+    return why;
 }
 
 } // namespace tally

@@ -36,6 +36,13 @@ std::string ValueAsText(const uint8_t* slot, const TTallyField& field, const TFo
 std::string_view ValueTextView(const uint8_t* slot, const TTallyField& field, const TFormatSettings& fs,
                                std::string& scratch);
 
+// The most characters a value of a text-kind field holds (0 for other kinds): its declared length, at
+// most what a string or memo value can hold in an image.
+size_t TextCapacity(const TTallyField& field);
+// Why a text of `length` characters cannot be the field's value, in the words import uses for a cell
+// ("text of 9000 characters is longer than the field's 8191 ..."); empty when it fits.
+std::string TextTooLongReason(const TTallyField& field, size_t length);
+
 // A decimal number with the given separator and an optional exponent, blanks allowed around it; false
 // for anything else. The process locale plays no part.
 bool ParseFloatText(std::string_view text, char separator, double& out);

@@ -381,16 +381,8 @@ void StoreCell(TTallyCursor& store, TTallyRecord& rec, int field, std::string_vi
     case vftFmtMemo: {
         std::string text, problem;
         if (!Utf8ToCp1252(cell, text, problem)) throw TToolError(problem);
-        uint32_t limit = f.FieldType == vftShortString ? f.Length
-                         : f.FieldType == vftString    ? std::min(f.Length, kMaxHeapText)
-                                                       : kMaxBlob;
-        if (text.size() > limit) {
-            std::string why = "text of " + std::to_string(text.size()) +
-                              " characters is longer than the field's " + std::to_string(limit);
-            if (f.FieldType == vftString && f.Length > kMaxHeapText)
-                why += " (the most a string field holds)";
-            throw TToolError(why);
-        }
+        // The engine's own limit, in the words a dataset refuses the same text with.
+        if (std::string why = TextTooLongReason(f, text.size()); !why.empty()) throw TToolError(why);
         if (text.empty()) return;
         if (f.FieldType == vftShortString || f.FieldType == vftString)
             store.StoreText(rec, field, text);

@@ -1,6 +1,6 @@
 // Editing under sequences of calls: details unlinked while their master shows nothing, searches that
 // post a pending edit, clones and their source editing, cancelling, saving and refreshing one store,
-// and a new password as a change to save.
+// a new password as a change to save, and texts too long for their field.
 #include "engine/TallyConst.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -426,4 +426,53 @@ TEST_F(EditSequence, ANewPasswordIsAChangeToSave) {
     EXPECT_EQ(t->ChangeCount(), 0);
     c->Close();
     t->SetPassword("");
+}
+
+// A text longer than its field holds is refused when it is set and when it is posted, as import
+// refuses the cell; a key value is still cut to the field, so it finds the record holding the cut text.
+TEST_F(EditSequence, TextsLongerThanTheirFieldAreRefused) {
+    const std::string path = Write("l.dat",
+                                   {FieldDef("Code", '5'), FieldDef("Note", 's', 60),
+                                    FieldDef("Big", 's', 10000), FieldDef("Memo", 'm')},
+                                   {{"abcde", "note", "", ""}});
+    auto t = Table(path, "T");
+    t->Open();
+    struct Case {
+        const char* field;
+        size_t length;
+        std::string error; // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {"Code", 5, ""},
+        {"Code", 6, "T: field Code: text of 6 characters is longer than the field's 5"},
+        {"Note", 60, ""},
+        {"Note", 61, "T: field Note: text of 61 characters is longer than the field's 60"},
+        {"Big", 8191, ""},
+        {"Big", 9000,
+         "T: field Big: text of 9000 characters is longer than the field's 8191 (the most a string field "
+         "holds)"},
+        {"Memo", 100000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.length));
+        const std::string before = t->FieldByName(c.field).AsString();
+        t->Edit();
+        const std::string text(c.length, 'x');
+        EXPECT_EQ(ErrorOf([&] { t->FieldByName(c.field).SetAsString(text); }),
+                  c.error.empty() ? "(no error)" : c.error);
+        t->Post();
+        EXPECT_EQ(t->FieldByName(c.field).AsString(), c.error.empty() ? text : before);
+    }
+    // A default too long for what a string holds is refused at Post, and nothing is stored.
+    t->FieldByName("Big").DefaultExpression = std::string(9000, 'd');
+    t->Append();
+    EXPECT_EQ(ErrorOf([&] { t->Post(); }),
+              "T: Error saving new record: field Big: text of 9000 characters is "
+              "longer than the field's 8191 (the most a string field holds)");
+    t->Cancel();
+    EXPECT_EQ(t->RecordCount(), 1);
+    t->SaveChanges();
+    EXPECT_EQ(FileColumn(path, "Big"), (Strings{std::string(8191, 'x')}));
+    // Keys are cut, not refused.
+    EXPECT_TRUE(t->FindByFields("Code", "xxxxxyz", true));
 }

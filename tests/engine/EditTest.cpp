@@ -198,7 +198,7 @@ TEST_F(Edit, SavedTablesReopenWithWhatWasPosted) {
     t->Open();
     t->Edit();
     t->FieldByName("Memo").SetAsString("a memo");
-    t->FieldByName("Note").SetAsString(std::string(70, 'n')); // cut to the declared 60
+    t->FieldByName("Note").SetAsString(std::string(60, 'n'));
     t->Post();
     t->Next();
     t->Delete();
