@@ -2,6 +2,7 @@
 // reader and writer.
 #pragma once
 #include "engine/TallyArena.h"
+#include "engine/TallySafeFile.h"
 #include "engine/TallyTypes.h"
 
 #include <array>
@@ -202,8 +203,8 @@ class TTallyImageWriter {
     static constexpr size_t kFlushAt = size_t(1) << 20;
     bool Flush(std::string& reason);
     TTallyCursor* store_ = nullptr;
-    std::string fileName_, target_, tmp_;
-    int fd_ = -1;
+    std::string fileName_;
+    TTallySafeFile file_;
     std::vector<uint8_t> buffer_;
     size_t used_ = 0; // bytes of buffer_ not yet written
     size_t written_ = 0;
@@ -213,10 +214,6 @@ class TTallyImageWriter {
 // Field layout for a type character: type code, slot size and declared length. False for an unknown one.
 bool FieldTypeFromChar(char typeChar, uint32_t declaredLength, TTallyFieldType& type, uint32_t& size,
                        uint32_t& length);
-
-// Writes `bytes` to a new file beside `fileName`, flushes it to the disk and renames it over the target,
-// so a failed write never leaves a half-written file where a good one was. False with `reason` on failure.
-bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size, std::string& reason);
 
 // The image of an empty table ("S", no records) with the given fields, as load mode lmClear reads it.
 std::vector<uint8_t> BuildEmptyImage(const std::vector<TTallyFieldDef>& defs);

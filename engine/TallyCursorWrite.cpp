@@ -7,18 +7,11 @@
 #include "engine/TallyValues.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tally {
 
@@ -93,139 +86,7 @@ std::string BackupName(const std::string& fileName) {
     return p.string();
 }
 
-// A new file beside `fileName` for writing; -1 with the reason when none can be made.
-// The start of the temporary names of one target: short (a name near the system's limit must still
-// have room for its temporary), hidden, and the same for every write of that target, so a write can
-// find what an earlier, killed write left behind.
-std::string TempPrefix(const std::filesystem::path& target) {
-    const std::string name = target.filename().string();
-    uint64_t h = 1469598103934665603ull; // FNV-1a
-    for (unsigned char c : name)
-        h = (h ^ c) * 1099511628211ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-    return ".~" + std::string(hex) + ".";
-}
-
-// Removes temporaries of `target` whose writing process is gone.
-void RemoveLeftovers(const std::filesystem::path& target) {
-    const std::string prefix = TempPrefix(target);
-    std::error_code ec;
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue; // still writing
-        std::filesystem::remove(entry.path(), ec);
-    }
-}
-
-// Makes the directory entry of a renamed file durable.
-void SyncDirectoryOf(const std::string& target) {
-    const std::filesystem::path p(target);
-    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Opens a new temporary file beside the file `fileName` names (through a symbolic link, beside its
-// target, which the write then replaces). `target` receives the path to rename over.
-int CreateBeside(const std::string& fileName, std::string& target, std::string& tmp, std::string& reason) {
-    if (fileName.empty() || fileName.back() == '/') {
-        reason = FormatMsg(msg::NotAFileName, {fileName});
-        return -1;
-    }
-    target = fileName;
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(fileName, ec);
-        if (!ec) target = resolved.string();
-    }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
-        reason = FormatMsg(msg::NotAFileName, {fileName});
-        return -1;
-    }
-    // Renaming over a file nobody may write would replace it silently.
-    if (exists && ((st.st_mode & 0222) == 0 || (::access(target.c_str(), W_OK) != 0 && errno == EACCES))) {
-        reason = FormatMsg(msg::FileReadOnly, {fileName});
-        return -1;
-    }
-    const std::filesystem::path targetPath(target);
-    RemoveLeftovers(targetPath);
-    const std::string dir = targetPath.has_parent_path() ? targetPath.parent_path().string() + "/" : "";
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dir + TempPrefix(targetPath) + std::to_string(getpid()) + "." + std::to_string(counter++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(errno)});
-        return -1;
-    }
-    if (exists) ::fchmod(fd, st.st_mode & 07777); // keep the old permissions
-    return fd;
-}
-
-// Writes all of `bytes` at the descriptor's position; the error number, or 0.
-int WriteAll(int fd, const uint8_t* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += size_t(n);
-    }
-    return 0;
-}
-
-// Gives up a file begun with CreateBeside.
-bool Abandon(int fd, const std::string& tmp, const std::string& fileName, int err, std::string& reason) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
-    return false;
-}
-
-// Puts a complete file begun with CreateBeside in place of `target`: on disk first, then renamed, then
-// the directory synced so the rename survives a crash. Messages name `fileName`.
-bool PutInPlace(int fd, const std::string& tmp, const std::string& target, const std::string& fileName,
-                std::string& reason) {
-    if (::fsync(fd) != 0) return Abandon(fd, tmp, fileName, errno, reason);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
-        return false;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        reason = FormatMsg(msg::CannotWriteFile, {fileName, ErrnoText(err)});
-        return false;
-    }
-    SyncDirectoryOf(target);
-    return true;
-}
-
 } // namespace
-
-bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size,
-                         std::string& reason) {
-    std::string target, tmp;
-    int fd = CreateBeside(fileName, target, tmp, reason);
-    if (fd < 0) return false;
-    if (int err = WriteAll(fd, bytes, size)) return Abandon(fd, tmp, fileName, err, reason);
-    return PutInPlace(fd, tmp, target, fileName, reason);
-}
 
 namespace {
 
@@ -435,12 +296,7 @@ namespace tally {
 
 // ---------------------------------------------------------------- writing record by record
 
-TTallyImageWriter::~TTallyImageWriter() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(tmp_.c_str());
-    }
-}
+TTallyImageWriter::~TTallyImageWriter() = default;
 
 bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, std::string& reason) {
     reason.clear();
@@ -461,8 +317,7 @@ bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, 
         throw;
     }
     records.swap(store.records_);
-    fd_ = CreateBeside(fileName, target_, tmp_, reason);
-    if (fd_ < 0) return false;
+    if (!file_.Begin(fileName, reason)) return false;
     store_ = &store;
     fileName_ = fileName;
     buffer_ = std::move(head.Bytes);
@@ -475,6 +330,7 @@ bool TTallyImageWriter::Begin(TTallyCursor& store, const std::string& fileName, 
 bool TTallyImageWriter::Add(const TTallyRecord& rec, std::string& reason) {
     if (count_ == INT32_MAX) {
         reason = FormatMsg(msg::CannotWriteFile, {fileName_, "too many records"});
+        file_.Cancel();
         return false;
     }
     ImageWriter w{buffer_, used_};
@@ -485,33 +341,20 @@ bool TTallyImageWriter::Add(const TTallyRecord& rec, std::string& reason) {
 }
 
 bool TTallyImageWriter::Flush(std::string& reason) {
-    if (int err = WriteAll(fd_, buffer_.data(), used_)) {
-        Abandon(fd_, tmp_, fileName_, err, reason);
-        fd_ = -1;
-        return false;
-    }
+    if (!file_.Write(buffer_.data(), used_, reason)) return false;
     written_ += used_;
     used_ = 0; // the buffer keeps its size: no filling it again
     return true;
 }
 
 bool TTallyImageWriter::Commit(std::string& reason) {
-    if (fd_ < 0) return false;
+    if (!file_.Open()) return false;
     if (!Flush(reason)) return false;
     // The head's length and record count, known only now.
-    uint8_t length[4], count[4];
     const uint32_t total = uint32_t(written_);
     const int32_t records = int32_t(count_);
-    std::memcpy(length, &total, 4);
-    std::memcpy(count, &records, 4);
-    if (::pwrite(fd_, length, 4, 0) != 4 || ::pwrite(fd_, count, 4, 5) != 4) {
-        Abandon(fd_, tmp_, fileName_, errno, reason);
-        fd_ = -1;
-        return false;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    return PutInPlace(fd, tmp_, target_, fileName_, reason);
+    return file_.WriteAt(0, &total, 4, reason) && file_.WriteAt(5, &records, 4, reason) &&
+           file_.Commit(reason);
 }
 
 } // namespace tally

@@ -2,11 +2,13 @@
 // record filter, progress and auto-increment order.
 #include "engine/TallyConst.h"
 #include "engine/TallyCursor.h"
+#include "tests/FullDisk.h"
 #include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -691,4 +693,58 @@ TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
     }
     EXPECT_FALSE(a.SaveToFile((dir_ / "no" / "such.dat").string(), 0, false, "", reason));
     EXPECT_EQ(ReadAll(file), good);
+}
+
+// On a full disk every way of writing a table fails with the system's reason, and the old table, its
+// backup and the folder stay exactly as they were: no empty or half-written file takes their place.
+TEST_F(ImageFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
+    const fs::path full = dir_ / "full";
+    fs::create_directories(full);
+    tellary::test::TFullDisk disk(full.string());
+    const std::string file = (full / "t.dat").string();
+    TTallyCursor old;
+    MakeStore(old, {"old"});
+    std::string reason;
+    ASSERT_TRUE(old.SaveToFile(file, 0, false, "", reason)) << reason;
+    const std::vector<uint8_t> before = ReadAll(file);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(full))
+            if (e.path().filename() != ".filler") names.push_back(e.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> names = listing();
+    ASSERT_TRUE(disk.Fill());
+    const std::string why = disk.Mounted() ? std::strerror(ENOSPC) : std::strerror(EFBIG);
+
+    // A few bytes (the case a buffered writer got wrong) and more than the writers hold back.
+    TTallyCursor small, big;
+    MakeStore(small, {"n"});
+    MakeStore(big, {});
+    for (int i = 0; i < 100000; ++i)
+        big.StoreText(*big.AppendRecord(), 0, "a longer name than the old one");
+    for (TTallyCursor* store : {&small, &big}) {
+        for (unsigned options : {0u, unsigned(savAutoBackup)}) {
+            SCOPED_TRACE(std::to_string(store->Records().size()) + " records, options " +
+                         std::to_string(options));
+            reason.clear();
+            EXPECT_FALSE(store->SaveToFile(file, options, false, "", reason));
+            EXPECT_NE(reason.find(why), std::string::npos) << reason;
+        }
+        TTallyImageWriter writer;
+        bool ok = writer.Begin(*store, file, reason);
+        for (const TTallyRecord* r : store->Records())
+            ok = ok && writer.Add(*r, reason);
+        EXPECT_FALSE(ok && writer.Commit(reason));
+        EXPECT_NE(reason.find(why), std::string::npos) << reason;
+    }
+    const uint8_t bytes[] = {1, 2, 3};
+    EXPECT_FALSE(WriteFileAtomically(file, bytes, sizeof bytes, reason));
+    EXPECT_EQ(reason, "Cannot write file " + file + ": " + why);
+    disk.MakeRoom();
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(listing(), names);
+    // With room again the same writes go through.
+    ASSERT_TRUE(small.SaveToFile(file, savAutoBackup, false, "", reason)) << reason;
+    EXPECT_EQ(ReadAll((full / "t.~d").string()), before);
 }

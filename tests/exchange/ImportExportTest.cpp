@@ -1,9 +1,13 @@
 // The table tool's info, import and export commands, run in-process over temporary files.
 #include "exchange/TableIo.h"
+#include "tests/FullDisk.h"
 #include "tests/exchange/ToolTestSupport.h"
 
 #include "engine/TallyCursor.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -209,6 +213,39 @@ TEST(ImportExport, FailedImportLeavesAnExistingTableAlone) {
     std::string before = ReadBytes(dir.File("t.dat"));
     EXPECT_EQ(RunTool({"import", dir.Write("bad.csv", "A:i\n2\nx\n"), dir.File("t.dat")}).Code, 1);
     EXPECT_EQ(ReadBytes(dir.File("t.dat")), before);
+}
+
+// On a full disk every command that writes fails with one line naming the file and the system's
+// reason, and the file that was there stays as it was.
+TEST(ImportExport, AFullDiskKeepsEveryOutputAsItWas) {
+    TScratchDir dir;
+    const std::string full = dir.File("full");
+    std::filesystem::create_directories(full);
+    tellary::test::TFullDisk disk(full);
+    const std::string table = full + "/t.dat", csv = full + "/t.csv";
+    ASSERT_EQ(RunTool({"import", dir.Write("old.csv", "A:i\n1\n"), table}).Code, 0);
+    ASSERT_EQ(RunTool({"export", table, "--output", csv}).Code, 0);
+    const std::string oldTable = ReadBytes(table), oldCsv = ReadBytes(csv);
+    const std::string input = dir.Write("new.csv", "A:i\n2\n3\n");
+    const std::string password = dir.Write("pw", "secret\n");
+    ASSERT_TRUE(disk.Fill());
+    const std::string why = std::strerror(disk.Mounted() ? ENOSPC : EFBIG);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
+        {{"import", input, table}, table},
+        {{"export", table, "--output", csv}, csv},
+        {{"protect", table, "--password-file", password}, table},
+    };
+    for (const auto& [args, file] : commands) {
+        SCOPED_TRACE(args[0]);
+        const TRunResult r = RunTool(args);
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_NE(r.Err.find(file), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(why), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    }
+    disk.MakeRoom();
+    EXPECT_EQ(ReadBytes(table), oldTable);
+    EXPECT_EQ(ReadBytes(csv), oldCsv);
 }
 
 // A definition the reader would refuse fails the import and keeps the table that was there.

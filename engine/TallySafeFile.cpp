@@ -1,0 +1,198 @@
+// A file written whole or not at all: a temporary file beside the target, every byte of it checked on
+// its way to the disk, renamed over the target only when all of it is there.
+#include "engine/TallySafeFile.h"
+
+#include "engine/TallyConst.h"
+#include "engine/TallyError.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tally {
+namespace {
+
+// The start of the temporary names of one target: short (a name near the system's limit must still
+// have room for its temporary), hidden, and the same for every write of that target, so a write can
+// find what an earlier, killed write left behind.
+std::string TempPrefix(const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return ".~" + std::string(hex) + ".";
+}
+
+// Removes temporaries of `target` whose writing process is gone.
+void RemoveLeftovers(const std::filesystem::path& target) {
+    const std::string prefix = TempPrefix(target);
+    std::error_code ec;
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue; // still writing
+        std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+// Makes the directory entry of a renamed file durable.
+void SyncDirectoryOf(const std::string& target) {
+    const std::filesystem::path p(target);
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+TTallySafeFile::~TTallySafeFile() {
+    Cancel();
+}
+
+bool TTallySafeFile::Fail(int err, std::string& reason) {
+    error_ = err;
+    cause_ = std::strerror(err);
+    reason_ = FormatMsg(msg::CannotWriteFile, {fileName_, cause_});
+    reason = reason_;
+    Cancel();
+    return false;
+}
+
+bool TTallySafeFile::Refuse(std::string message, std::string cause, std::string& reason) {
+    error_ = 0;
+    cause_ = std::move(cause);
+    reason_ = std::move(message);
+    reason = reason_;
+    Cancel();
+    return false;
+}
+
+bool TTallySafeFile::NotOpen(std::string& reason) {
+    // A step after a failure repeats the failure's reason.
+    if (reason_.empty()) return Fail(EBADF, reason);
+    reason = reason_;
+    return false;
+}
+
+void TTallySafeFile::Cancel() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+    fd_ = -1;
+}
+
+bool TTallySafeFile::Begin(const std::string& fileName, std::string& reason) {
+    Cancel();
+    fileName_ = fileName;
+    error_ = 0;
+    cause_.clear();
+    reason_.clear();
+    if (fileName.empty() || fileName.back() == '/')
+        return Refuse(FormatMsg(msg::NotAFileName, {fileName}), "not a file name", reason);
+    // Written through a symbolic link, the write replaces the file the link names.
+    target_ = fileName;
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(fileName, ec);
+        if (!ec) target_ = resolved.string();
+    }
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return Refuse(FormatMsg(msg::NotAFileName, {fileName}), std::strerror(EISDIR), reason);
+    // Renaming over a file nobody may write would replace it silently.
+    if (exists && ((st.st_mode & 0222) == 0 || (::access(target_.c_str(), W_OK) != 0 && errno == EACCES)))
+        return Refuse(FormatMsg(msg::FileReadOnly, {fileName}), "the file is read-only", reason);
+
+    const std::filesystem::path targetPath(target_);
+    RemoveLeftovers(targetPath);
+    const std::string dir = targetPath.has_parent_path() ? targetPath.parent_path().string() + "/" : "";
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tmp_ = dir + TempPrefix(targetPath) + std::to_string(getpid()) + "." + std::to_string(counter++);
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) return Fail(errno, reason);
+    if (exists) ::fchmod(fd_, st.st_mode & 07777); // keep the old permissions
+    return true;
+}
+
+bool TTallySafeFile::Write(const void* bytes, size_t size, std::string& reason) {
+    if (fd_ < 0) return NotOpen(reason);
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, p + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno, reason);
+        }
+        // A regular file that takes nothing has no room left.
+        if (n == 0) return Fail(ENOSPC, reason);
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool TTallySafeFile::WriteAt(uint64_t offset, const void* bytes, size_t size, std::string& reason) {
+    if (fd_ < 0) return NotOpen(reason);
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd_, p + done, size - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno, reason);
+        }
+        if (n == 0) return Fail(ENOSPC, reason);
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool TTallySafeFile::Commit(std::string& reason, bool replace) {
+    if (fd_ < 0) return NotOpen(reason);
+    // Space a file system only promised shows up missing here, at the latest: nothing is renamed
+    // before the data is on the disk.
+    if (::fsync(fd_) != 0) return Fail(errno, reason);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp_.c_str());
+        return Fail(err, reason);
+    }
+    // A hard link is made only where no name is: the one step that cannot replace a file.
+    if (replace ? ::rename(tmp_.c_str(), target_.c_str()) != 0 : ::link(tmp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp_.c_str());
+        return Fail(err, reason);
+    }
+    if (!replace) ::unlink(tmp_.c_str());
+    SyncDirectoryOf(target_);
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size, std::string& reason,
+                         std::string* cause) {
+    TTallySafeFile file;
+    const bool ok = file.Begin(fileName, reason) && file.Write(bytes, size, reason) && file.Commit(reason);
+    if (!ok && cause) *cause = file.Cause();
+    return ok;
+}
+
+} // namespace tally
