@@ -26,7 +26,8 @@ class TTallyArena {
     size_t reserved_ = 0;
 };
 
-// Asks for huge pages over a large block (a no-op for small ones).
+// Asks for huge pages over a large block (a no-op for small ones), never more than the kernel can back
+// without compacting memory on the thread that touches the block.
 void AdviseHugePages(void* data, size_t size);
 
 } // namespace tally
