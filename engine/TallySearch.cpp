@@ -132,9 +132,11 @@ int TTallyDataset::SearchView(int start, bool binary) {
     const int count = static_cast<int>(view_.size());
     if (start < 0) start = 0;
     if (!binary) {
-        for (int i = start; i < count; ++i)
+        for (int i = start; i < count; ++i) {
+            PrefetchViewRecord(i + kViewAhead);
             if (CompareKeys(key.Record.data(), view_[static_cast<size_t>(i)]->Data, key.KeyFields, n) == 0)
                 return i;
+        }
         return -1;
     }
     const bool descending = (sortOptions_ & vsoDescendSort) != 0;

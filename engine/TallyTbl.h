@@ -165,6 +165,13 @@ class TTallyDataset {
 
     // --- Reading any view row without moving (for grids)
     const TTallyRecord* ViewRecord(int viewIndex) const { return view_[static_cast<size_t>(viewIndex)]; }
+    // Loops that read view rows in turn call this some rows ahead (kViewAhead): rows of a sorted view
+    // lie anywhere in memory. Rows past the end are ignored.
+    static constexpr int kViewAhead = 12;
+    void PrefetchViewRecord(int viewIndex) const {
+        if (viewIndex >= 0 && static_cast<size_t>(viewIndex) < view_.size())
+            PrefetchRecord(view_[static_cast<size_t>(viewIndex)], store_->RecordSize());
+    }
     std::string DisplayTextAt(int viewIndex, int fieldIndex) const;
     int ViewPosition() const { return pos_; }
 

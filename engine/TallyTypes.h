@@ -86,6 +86,17 @@ template <class T> inline void WriteAt(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof(T));
 }
 
+// Asks the processor for a record ahead of reading it: its entry, its slot (which follows the entry in
+// a loaded store) and the first bytes after the slot, where a loaded record keeps its heap texts. A loop
+// that walks records in an order unrelated to where they lie (a sorted view) would otherwise wait for
+// memory once per record.
+inline void PrefetchRecord(const TTallyRecord* rec, uint32_t recordSize) {
+    const char* p = reinterpret_cast<const char*>(rec);
+    const size_t span = sizeof(TTallyRecord) + recordSize + 64;
+    for (size_t at = 0; at < span && at < 512; at += 64)
+        __builtin_prefetch(p + at);
+}
+
 inline const char* SlotText(const uint8_t* value) {
     return ReadAt<const char*>(value);
 }

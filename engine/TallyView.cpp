@@ -474,7 +474,7 @@ void TTallyDataset::RebuildViewAsIs(bool keepPosition) {
             if (!plan.MayRaise()) {
                 size_t kept = 0;
                 for (size_t i = 0; i < view_.size(); ++i) {
-                    if (i + 8 < view_.size()) __builtin_prefetch(view_[i + 8]);
+                    PrefetchViewRecord(static_cast<int>(i) + kViewAhead);
                     if (plan.Passes(*view_[i])) view_[kept++] = view_[i];
                 }
                 view_.resize(kept);
@@ -587,6 +587,7 @@ bool TTallyDataset::FindByFilter(bool restart, bool forward) {
         std::optional<FilterPlan> plan;
         if (useFilter) plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
         for (int i = start; i >= 0 && i < count; i += forward ? 1 : -1) {
+            PrefetchViewRecord(forward ? i + kViewAhead : i - kViewAhead);
             const TTallyRecord* rec = view_[static_cast<size_t>(i)];
             if (plan && !plan->Passes(*rec)) continue;
             if (OnFilterRecord && !AcceptedByHandler(rec)) continue;

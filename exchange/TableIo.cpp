@@ -350,12 +350,19 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
             out.clear();
         }
     };
+    // A sorted view's rows lie anywhere in memory: each is asked for some rows before it is written.
+    constexpr int kAhead = TTallyDataset::kViewAhead;
     if (options.Find) {
-        for (int i : FoundRows(table, options))
-            write(i);
+        const std::vector<int> rows = FoundRows(table, options);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (k + kAhead < rows.size()) table.PrefetchViewRecord(rows[k + kAhead]);
+            write(rows[k]);
+        }
     } else {
-        for (int i = 0, n = table.RecordCount(); i < n; ++i)
+        for (int i = 0, n = table.RecordCount(); i < n; ++i) {
+            table.PrefetchViewRecord(i + kAhead);
             write(i);
+        }
     }
     os.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
@@ -375,6 +382,8 @@ bool ViewCsv(const TTallyDataset& table, const std::vector<int>* rows, std::stri
     constexpr int kStep = 4096;
     for (int n = 0; n < total; ++n) {
         if (progress && n % kStep == 0 && !progress(n, total)) return false;
+        const int ahead = n + TTallyDataset::kViewAhead;
+        if (ahead < total) table.PrefetchViewRecord(rows ? (*rows)[static_cast<size_t>(ahead)] : ahead);
         const int i = rows ? (*rows)[static_cast<size_t>(n)] : n;
         AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
     }
