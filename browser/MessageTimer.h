@@ -18,6 +18,8 @@ class TMessageTimer : public QObject {
 
     // Starts the timer unless it already runs: a second message within the interval does not extend it.
     void Start();
+    // A newer message that must stay: the running wait ends without clearing the panel.
+    void Stop() { timer_.stop(); }
     bool Active() const { return timer_.isActive(); }
     // Tests shorten the wait.
     void SetInterval(int ms) { timer_.setInterval(ms); }

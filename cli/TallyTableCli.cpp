@@ -257,11 +257,14 @@ const char* UsageText() {
   tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
       Build the routing table from the Fedwire participant directory.
   tally-table lookup VALUE
-      Say what a pasted value is and where the reference tables of the current directory hold it:
-      a 9-digit ABA number (with its check digit), a card number of 12 to 19 digits (Luhn check,
-      longest BIN prefix in mc.dat, visa.dat and amex.dat), a ZIP code of 5 or 9 digits, a phone
-      number (area code, busy number) or a state code or name. Spaces and dashes are ignored.
-      Prints what the value is, then one line per record: the table's file name, a colon and the
+      Say what a pasted value is and where the reference tables of the current directory hold it,
+      in every reading that fits, most likely first: an ABA or routing number (check digit), a card
+      number of 12 to 19 digits (Luhn check) or a card prefix of 4 to 11 digits (the longest BIN
+      of mc.dat, visa.dat and amex.dat that covers it, with network and issuer), a ZIP or ZIP+4
+      code, a Social Security number or a 3-digit SSN area (the state; the rest of the number is
+      never repeated), a dial area code, a phone number (area code, busy number), a US state code
+      or name, or a UK region. Spaces, dashes and dots between digits are ignored. Prints per
+      reading what the value is, then one line per record: the table's file name, a colon and the
       record as export writes it. Exit status 1 when no table holds the value.
   tally-table --help
 

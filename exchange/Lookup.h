@@ -1,5 +1,7 @@
-// Lookup of a pasted value: says what it is (ABA number, card number, ZIP code, phone number, state)
-// and which records of the reference tables hold it. Shared by `tally-table lookup` and the program.
+// Lookup of a pasted value: every reading of it that fits (ABA or routing number, card number or
+// prefix, ZIP code, Social Security number or area, dial area code, phone number, US state, UK region),
+// most likely first, each with the records of the reference tables that hold it. Shared by
+// `tally-table lookup` and the program.
 #pragma once
 #include <functional>
 #include <string>
@@ -21,20 +23,38 @@ struct TLookupFinding {
     const tally::TTallyRecord* Record = nullptr; // a record of that table's store
 };
 
-struct TLookupResult {
-    std::string What; // what the value is, e.g. "card number, Luhn check passed" (UTF-8); empty: unknown
-    std::vector<TLookupFinding> Findings; // the first is the one to show
+// One way of reading the value and the records that hold it in that reading.
+struct TLookupReading {
+    // What the value is in this reading, e.g. "card prefix; VISA BIN 411111: FIRST BANK (UNITED STATES)"
+    // (UTF-8). Never holds more of a Social Security number than its area.
+    std::string What;
+    std::vector<TLookupFinding> Findings; // the most particular first
+    // Tables this reading would be found in that hold sample rows only (their comment says so): the
+    // caller points to the import that brings the real table.
+    std::vector<std::string> SampleTables;
 };
 
-// Looks a value up (UTF-8 text as pasted; spaces and dashes are ignored).
+struct TLookupResult {
+    std::vector<TLookupReading> Readings; // most likely first; empty: not a value lookup knows
+    std::string What;                     // the readings' What, joined by "; "
+    std::vector<TLookupFinding> Findings; // the readings' findings in turn; the first is the one to show
+};
+
+// Looks a value up (UTF-8 text as pasted; spaces, dashes and dots between digits are ignored).
 TLookupResult Lookup(std::string_view value, const TLookupTables& tables);
 
 // The ABA check: 3, 7 and 1 times the digits in turn add up to a multiple of ten.
 bool AbaCheckDigitValid(std::string_view nineDigits);
 // The Luhn check of a card number (digits only).
 bool LuhnValid(std::string_view digits);
+// A table that holds sample rows only, as its comment says.
+bool IsSampleTable(const tally::TTallyDataset& table);
 
-// The lines `tally-table lookup` prints: what the value is, then "file: record as CSV" per finding.
+// A finding's record in one line for people: its non-empty values joined by ", " (UTF-8).
+std::string FindingSummary(const TLookupFinding& finding, const TLookupTables& tables);
+
+// The lines `tally-table lookup` prints: per reading what the value is, then "file: record as CSV" per
+// finding, then how to build a table that holds sample rows only.
 std::string LookupReport(const TLookupResult& result, const TLookupTables& tables);
 
 } // namespace exchange

@@ -1,3 +1,4 @@
+// The lookup box: runs the shared lookup over the open tables and shows its whole answer.
 #include "shell/window/LookupBox.h"
 
 #include "browser/FindFilter.h"
@@ -9,12 +10,26 @@
 #include "shell/window/MainForm.h"
 #include "ui/GuardedConnect.h"
 
+#include <QFrame>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace tellary {
+
+namespace {
+
+// What a line of the answer list stands for.
+enum TAnswerLine { alReading, alFinding, alSample };
+constexpr int kLineRole = Qt::UserRole;
+constexpr int kIndexRole = Qt::UserRole + 1;
+
+} // namespace
 
 TLookupBox::TLookupBox(TMainForm& form) : QObject(&form), form_(form) {
     QToolBar* bar = form.MainToolBar();
@@ -24,12 +39,32 @@ TLookupBox::TLookupBox(TMainForm& form) : QObject(&form), form_(form) {
     edit_ = new QLineEdit(bar);
     edit_->setObjectName(QStringLiteral("LookupBox"));
     edit_->setPlaceholderText(QStringLiteral("Lookup (Ctrl+L)"));
-    edit_->setToolTip(QStringLiteral("Paste an ABA or routing number, a card number, a ZIP code, a phone "
-                                     "number or a state and press Enter to see what it is and where it is"));
+    edit_->setToolTip(
+        QStringLiteral("Paste an ABA or routing number, a card number or prefix, a ZIP code, an "
+                       "SSN, a phone or dial area code, or a US state or UK region and press "
+                       "Enter to see what it is and where it is"));
     edit_->setClearButtonEnabled(true);
     edit_->setFixedWidth(ScaledWidth(170, edit_->font()));
     bar->addWidget(edit_);
     GuardedConnect(edit_, &QLineEdit::returnPressed, this, &TLookupBox::LookupClick);
+
+    // The answer: a popup under the box, closed by a click elsewhere or Escape.
+    popup_ = new QFrame(&form, Qt::Popup);
+    popup_->setObjectName(QStringLiteral("LookupAnswer"));
+    popup_->setFrameShape(QFrame::StyledPanel);
+    popup_->setAccessibleName(QStringLiteral("Lookup answer"));
+    auto* layout = new QVBoxLayout(popup_);
+    layout->setContentsMargins(1, 1, 1, 1);
+    list_ = new QListWidget(popup_);
+    list_->setObjectName(QStringLiteral("LookupAnswerList"));
+    list_->setAccessibleName(QStringLiteral("Lookup answer"));
+    list_->setWordWrap(true);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    layout->addWidget(list_);
+    GuardedConnect(list_, &QListWidget::itemActivated, this, &TLookupBox::AnswerActivated);
+    GuardedConnect(list_, &QListWidget::itemClicked, this, &TLookupBox::AnswerActivated);
 
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), &form);
     connect(shortcut, &QShortcut::activated, this, [this] {
@@ -46,26 +81,119 @@ TTablePage* TLookupBox::PageOfFile(std::string_view fileName) const {
     return nullptr;
 }
 
-void TLookupBox::LookupClick() {
-    const QString text = edit_->text();
-    if (text.trimmed().isEmpty()) return;
-    const exchange::TLookupTables tables = [this](std::string_view file) -> const tally::TTallyDataset* {
+exchange::TLookupTables TLookupBox::Tables() const {
+    return [this](std::string_view file) -> const tally::TTallyDataset* {
         TTablePage* page = PageOfFile(file);
         return page && page->Table().Active() ? &page->Table() : nullptr;
     };
-    last_ = exchange::Lookup(text.toStdString(), tables);
+}
+
+void TLookupBox::LookupClick() {
+    const QString text = edit_->text();
+    if (text.trimmed().isEmpty()) return;
+    last_ = exchange::Lookup(text.toStdString(), Tables());
+    FillAnswer();
     if (last_.Findings.empty()) {
         form_.MessageTimer().Start();
         form_.Status().SetText(TStatusPanels::kMessage, QStringLiteral("Nothing Found"));
-        return;
+    } else {
+        ShowFinding(last_.Findings.front());
+        // This answer stays: an earlier "Nothing Found" must not clear it when its time is up. The typed
+        // value is not repeated, so a Social Security number shows nowhere but in the box.
+        form_.MessageTimer().Stop();
+        const int n = static_cast<int>(last_.Findings.size());
+        form_.Status().SetText(
+            TStatusPanels::kMessage,
+            QStringLiteral("%1; %2 found")
+                .arg(QString::fromStdString(last_.Readings.front().What),
+                     n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n)));
     }
-    ShowFinding(last_.Findings.front());
-    const int n = static_cast<int>(last_.Findings.size());
-    form_.Status().SetText(
-        TStatusPanels::kMessage,
-        QStringLiteral("%1: %2; %3 found")
-            .arg(text.trimmed(), QString::fromStdString(last_.What))
-            .arg(n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n)));
+    if (!last_.Readings.empty()) ShowAnswer();
+}
+
+void TLookupBox::FillAnswer() {
+    list_->clear();
+    const exchange::TLookupTables tables = Tables();
+    QFont bold = list_->font();
+    bold.setBold(true);
+    int index = 0;
+    std::vector<std::string> samples;
+    for (const exchange::TLookupReading& reading : last_.Readings) {
+        auto* head = new QListWidgetItem(QString::fromStdString(reading.What), list_);
+        head->setFont(bold);
+        head->setFlags(Qt::ItemIsEnabled);
+        head->setData(kLineRole, alReading);
+        for (const exchange::TLookupFinding& f : reading.Findings) {
+            TTablePage* page = PageOfFile(f.FileName);
+            const QString caption =
+                page ? QString::fromLatin1(page->Entry().Caption.data(),
+                                           static_cast<qsizetype>(page->Entry().Caption.size()))
+                     : QString::fromStdString(f.FileName);
+            auto* item = new QListWidgetItem(
+                QStringLiteral("    %1: %2")
+                    .arg(caption, QString::fromStdString(exchange::FindingSummary(f, tables))),
+                list_);
+            item->setToolTip(QStringLiteral("Show this record on the %1 page").arg(caption));
+            item->setData(kLineRole, alFinding);
+            item->setData(kIndexRole, index++);
+        }
+        for (const std::string& file : reading.SampleTables)
+            if (std::find(samples.begin(), samples.end(), file) == samples.end()) samples.push_back(file);
+    }
+    // Tables of sample rows: the way to the page that imports the real directory.
+    for (const std::string& file : samples) {
+        TTablePage* page = PageOfFile(file);
+        if (!page) continue;
+        const QString caption = QString::fromLatin1(page->Entry().Caption.data(),
+                                                    static_cast<qsizetype>(page->Entry().Caption.size()));
+        auto* item = new QListWidgetItem(
+            QStringLiteral(
+                "The %1 page holds sample rows only: open it to import the Federal Reserve's directory "
+                "(Import directory...)")
+                .arg(caption),
+            list_);
+        item->setData(kLineRole, alSample);
+        item->setData(kIndexRole, page->Entry().Tag);
+    }
+}
+
+void TLookupBox::ShowAnswer() {
+    const QRect screen =
+        (edit_->screen() ? edit_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const int width = std::min(std::max(ScaledWidth(480, list_->font()), edit_->width()), screen.width());
+    list_->setFixedWidth(width - 2);
+    list_->doItemsLayout();
+    int height = 4;
+    for (int i = 0; i < list_->count(); ++i)
+        height += list_->visualItemRect(list_->item(i)).height();
+    height = std::min(height, screen.height() * 3 / 5);
+    list_->setFixedHeight(height);
+    popup_->adjustSize();
+    QPoint at = edit_->mapToGlobal(QPoint(edit_->width() - popup_->width(), edit_->height()));
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - popup_->width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - popup_->height())));
+    popup_->move(at);
+    popup_->show();
+    // The first record line is the one already shown; the keys move on from it.
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->data(kLineRole).toInt() != alReading) {
+            list_->setCurrentRow(i);
+            break;
+        }
+    list_->setFocus();
+}
+
+void TLookupBox::AnswerActivated(QListWidgetItem* item) {
+    if (!item) return;
+    const int kind = item->data(kLineRole).toInt();
+    const int index = item->data(kIndexRole).toInt();
+    if (kind == alFinding && index >= 0 && index < static_cast<int>(last_.Findings.size())) {
+        popup_->hide();
+        ShowFinding(last_.Findings[static_cast<size_t>(index)]);
+    } else if (kind == alSample) {
+        popup_->hide();
+        form_.ShowPageOfTag(index);
+    }
 }
 
 void TLookupBox::ShowFinding(const exchange::TLookupFinding& finding) {

@@ -1,5 +1,5 @@
-// tally-table lookup over small reference tables in the current directory: what a value is, the records
-// that hold it, and the exit status when none does.
+// tally-table lookup over small reference tables in the current directory: every reading of a value,
+// most likely first, the records that hold it, and the exit status when none does.
 #include "exchange/Lookup.h"
 #include "exchange/TableIo.h"
 #include "tests/exchange/ToolTestSupport.h"
@@ -14,16 +14,23 @@ namespace {
 // A directory holding the reference tables lookup reads (a few rows each), current while it lives.
 class TLookupFolder {
   public:
-    TLookupFolder() : old_(std::filesystem::current_path()) {
-        Table("aba.dat", "ABANumber:9,BankName:s40\n021000021,FIRST BANK\n021000022,NOT CHECKED\n");
-        Table("routings.dat", "RoutingNumber:9,BankName:s40\n021000021,FIRST ROUTE\n");
+    explicit TLookupFolder(bool sampleBanks = false) : old_(std::filesystem::current_path()) {
+        const std::string sample = sampleBanks ? "Sample rows only: build the real table" : "";
+        Table("aba.dat", "ABANumber:9,BankName:s40\n021000021,FIRST BANK\n021000022,NOT CHECKED\n", sample);
+        Table("routings.dat", "RoutingNumber:9,BankName:s40\n021000021,FIRST ROUTE\n", sample);
         // A five-digit MasterCard prefix and a longer VISA one claimed by two banks.
-        Table("mc.dat", "Bin:6,BankName:s40\n41111,SHORT PREFIX BANK\n510510,MC BANK\n");
-        Table("visa.dat", "Bin:6,BankName:s40\n411111,VISA ONE\n411111,VISA TWO\n422222,OTHER\n");
-        Table("zips.dat", "City:S,State:2,ZiP:5\nNew York,NY,10001\n");
+        Table("mc.dat",
+              "Bin:6,BankName:s40,BankCountry:P\n41111,SHORT PREFIX BANK,\n510510,MC BANK,POLAND\n");
+        Table("visa.dat", "Bin:6,BankName:s40,Country:Q\n411111,VISA ONE,\n411111,VISA TWO,\n"
+                          "414720,CHASE,UNITED STATES\n414721,OTHER,\n");
+        Table("amex.dat", "Bin:6,Country:Q,BankName:s40\n371449,UNITED STATES,AMEX BANK\n");
+        Table("zips.dat", "City:S,State:2,ZiP:5,County:W\nNew York,NY,10001,New York\nHoltsville,NY,00501,\n"
+                          "Bogus,XX,07805,\n");
         Table("phones.dat", "State:2,City:s52,Phone:E\nNY,SAMPLE,212-555-0120\n");
         Table("dialcode.dat", "Code:3,Region:s50\n212,New York: New York\n");
+        Table("ssn.dat", "SSN:3,State:K\n078,New York\n212,Maryland\n");
         Table("statesus.dat", "State:2,StateFull:s50\nNY,New York\nDC,District of Columbia\n");
+        Table("statesuk.dat", "England:Z,Ireland:s40,Scotland:Z\nKent,Mid Ulster,Fife\nSurrey,,\n");
         std::filesystem::current_path(dir_.File(""));
     }
     ~TLookupFolder() { std::filesystem::current_path(old_); }
@@ -31,10 +38,25 @@ class TLookupFolder {
     TLookupFolder& operator=(const TLookupFolder&) = delete;
 
   private:
-    void Table(const std::string& name, const std::string& csv) { ImportCsv(csv, dir_.File(name), {}); }
+    void Table(const std::string& name, const std::string& csv, const std::string& comment = {}) {
+        ImportCsv(csv, dir_.File(name), {comment});
+    }
     TScratchDir dir_;
     std::filesystem::path old_;
 };
+
+struct TCase {
+    const char* value;
+    const char* out;
+};
+
+void ExpectFound(const TCase& c) {
+    SCOPED_TRACE(c.value);
+    const TRunResult r = RunTool({"lookup", c.value});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, c.out);
+    EXPECT_EQ(r.Err, "");
+}
 
 } // namespace
 
@@ -47,47 +69,87 @@ TEST(Lookup, ChecksDigits) {
     EXPECT_FALSE(LuhnValid("4111111111111112"));
 }
 
-TEST(Lookup, SaysWhatTheValueIsAndWhereItIs) {
+TEST(Lookup, NumbersInEveryReadingThatFits) {
     TLookupFolder folder;
-    struct Case {
-        const char* value;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"021-000-021", "ABA number, check digit valid; ZIP+4 code\n"
+    const TCase cases[] = {
+        {"021-000-021", "ABA number, check digit valid\n"
                         "aba.dat: 021000021,FIRST BANK\nroutings.dat: 021000021,FIRST ROUTE\n"},
-        {"021000022", "ABA number, check digit not valid (it would be 1); ZIP+4 code\n"
-                      "aba.dat: 021000022,NOT CHECKED\n"},
-        // The longest prefix over the three tables wins, with every record that holds it.
-        {"4111 1111 1111 1111", "card number, Luhn check passed\nvisa.dat: 411111,VISA ONE\n"
-                                "visa.dat: 411111,VISA TWO\n"},
-        {"4111-1211-1111-1111", "card number, Luhn check failed\nmc.dat: 41111,SHORT PREFIX BANK\n"},
-        {"10001-1234", "ZIP+4 code\nzips.dat: New York,NY,10001\n"},
-        {" 10001 ", "ZIP code\nzips.dat: New York,NY,10001\n"},
+        {"021000022", "ABA number, check digit not valid (it would be 1)\naba.dat: 021000022,NOT CHECKED\n"},
+        // Card numbers: the longest prefix over the three tables wins, with every record that holds it.
+        {"4111 1111 1111 1111", "card number, Luhn check passed; VISA BIN 411111: VISA ONE; VISA BIN 411111: "
+                                "VISA TWO\nvisa.dat: 411111,VISA ONE,\nvisa.dat: 411111,VISA TWO,\n"},
+        {"4111-1211-1111-1111", "card number, Luhn check failed; MasterCard BIN 41111: SHORT PREFIX BANK\n"
+                                "mc.dat: 41111,SHORT PREFIX BANK,\n"},
+        // Card prefixes of 4 to 11 digits: the BIN that covers them, or the BINs within a shorter one.
+        {"414720",
+         "card prefix; VISA BIN 414720: CHASE (UNITED STATES)\nvisa.dat: 414720,CHASE,UNITED STATES\n"},
+        {"41472012345",
+         "card prefix; VISA BIN 414720: CHASE (UNITED STATES)\nvisa.dat: 414720,CHASE,UNITED STATES\n"},
+        {"4147", "card prefix; 2 BINs begin with it (VISA 2)\nvisa.dat: 414720,CHASE,UNITED STATES\n"
+                 "visa.dat: 414721,OTHER,\n"},
+        {"3714", "card prefix; 1 BIN begins with it (American Express 1)\n"
+                 "amex.dat: 371449,UNITED STATES,AMEX BANK\n"},
+        {"10001-1234",
+         "ZIP+4 code, ZIP 10001: New York, NY (New York County)\nzips.dat: New York,NY,10001,New York\n"},
+        {" 00501 ", "ZIP code 00501: Holtsville, NY\nzips.dat: Holtsville,NY,00501,\n"},
         {"(212) 555-0120", "phone number, area code 212, a busy number\n"
                            "phones.dat: NY,SAMPLE,212-555-0120\ndialcode.dat: 212,New York: New York\n"},
         {"+1 212.555.0199", "phone number, area code 212, not a busy number\n"
                             "dialcode.dat: 212,New York: New York\n"},
-        {"ny", "state code\nstatesus.dat: NY,New York\n"},
-        {"district of-columbia", "state name\nstatesus.dat: DC,District of Columbia\n"},
+        // Three digits: a dial area code and an SSN area, both when both tables hold them.
+        {"212", "dial area code 212: New York: New York\ndialcode.dat: 212,New York: New York\n"
+                "SSN area number 212: Maryland\nssn.dat: 212,Maryland\n"},
+        {"078", "SSN area number 078: New York\nssn.dat: 078,New York\n"},
+        // A whole SSN as written names its area and state, never the rest of the number; the ABA and
+        // ZIP+4 readings of the same digits stand only where a table holds them.
+        {"078-05-1120", "Social Security number, area 078: New York\nssn.dat: 078,New York\n"},
+        // Unwritten, nine digits are every reading the tables confirm, then the ABA check.
+        {"078051120", "Social Security number, area 078: New York\nssn.dat: 078,New York\n"
+                      "ZIP+4 code, ZIP 07805: Bogus, XX\nzips.dat: Bogus,XX,07805,\n"
+                      "ABA number, check digit valid, not in your tables\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        const TRunResult r = RunTool({"lookup", c.value});
-        EXPECT_EQ(r.Code, 0);
-        EXPECT_EQ(r.Out, c.out);
-        EXPECT_EQ(r.Err, "");
-    }
+    for (const TCase& c : cases)
+        ExpectFound(c);
+}
+
+TEST(Lookup, CodesAndNames) {
+    TLookupFolder folder;
+    const TCase cases[] = {
+        {"ny", "US state code NY: New York\nstatesus.dat: NY,New York\n"},
+        {"district of-columbia",
+         "US state name District of Columbia: DC\nstatesus.dat: DC,District of Columbia\n"},
+        {"KENT", "UK region Kent, England\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
+        {"mid ulster", "UK region Mid Ulster, Northern Ireland\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
+        {"Surrey", "UK region Surrey, England\nstatesuk.dat: Surrey,,\n"},
+    };
+    for (const TCase& c : cases)
+        ExpectFound(c);
+}
+
+TEST(Lookup, ValidRoutingNumberOutsideSampleTablesPointsToTheImport) {
+    TLookupFolder folder(true);
+    const TRunResult r = RunTool({"lookup", "026009593"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')),
+              "ABA number, check digit valid, not in your tables (they hold sample rows only)");
+    EXPECT_NE(r.Out.find("aba.dat holds sample rows only"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("import-fedach"), std::string::npos) << r.Out;
+    // A table of real rows (no such comment) gets no such pointer.
+    TLookupFolder real;
+    EXPECT_EQ(RunTool({"lookup", "026009593"}).Out, "ABA number, check digit valid, not in your tables\n");
 }
 
 TEST(Lookup, NothingFoundExitsWithOne) {
     TLookupFolder folder;
-    for (const char* value : {"99999", "5555555555554444", "Москва", "hello", "12"}) {
+    for (const char* value : {"99999", "5555555555554444", "Москва", "hello", "12", "999", "000-00-0000"}) {
         SCOPED_TRACE(value);
         const TRunResult r = RunTool({"lookup", value});
         EXPECT_EQ(r.Code, 1);
         EXPECT_EQ(r.Err, "Nothing Found\n");
+        EXPECT_EQ(r.Out.find("0000"), std::string::npos) << r.Out; // never the SSN's group or serial
     }
+    EXPECT_EQ(RunTool({"lookup", "000-00-0000"}).Out,
+              "not a valid Social Security number (area 000 is never issued)\n");
     // The words of an unquoted value are one value.
     EXPECT_EQ(RunTool({"lookup", "4111", "1111", "1111", "1111"}).Code, 0);
     EXPECT_EQ(RunTool({"lookup"}).Code, 2);
@@ -101,7 +163,7 @@ TEST(Lookup, MissingTablesAreLeftOutAndDamagedOnesReported) {
     const TRunResult r = RunTool({"lookup", "10001"});
     std::filesystem::current_path(old);
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Out, "ZIP code\n");
+    EXPECT_EQ(r.Out, "ZIP code 10001, not in your tables\n");
     EXPECT_NE(r.Err.find("zips.dat: "), std::string::npos);
     EXPECT_NE(r.Err.find("Nothing Found"), std::string::npos);
 }
