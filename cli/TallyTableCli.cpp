@@ -1,6 +1,7 @@
 // The tally-table command line: options, commands and their messages.
 #include "cli/TallyTableCli.h"
 
+#include "engine/TallyConst.h"
 #include "engine/TallyError.h"
 #include "engine/TallySession.h"
 #include "engine/TallyTbl.h"
@@ -11,6 +12,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -145,6 +147,32 @@ int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
 }
 
+// Protects a table file with a new password. A table that is protected already is read with its
+// current password, which only the terminal can give (the password options carry the new one).
+void ProtectTable(const std::string& fileName, const std::string& password) {
+    tally::TTallySession& session = tally::TTallySession::Instance();
+    struct TRestore {
+        tally::TTallySession& Session;
+        std::function<bool(std::string&)> Old;
+        ~TRestore() { Session.OnPasswordRequest = std::move(Old); }
+    } restore{session, session.OnPasswordRequest};
+    bool answered = false; // someone gave a current password, whether it fitted or not
+    session.OnPasswordRequest = [&](std::string& p) {
+        const bool ok = restore.Old && restore.Old(p);
+        answered = answered || ok;
+        return ok;
+    };
+    try {
+        SetTablePassword(fileName, {}, password);
+    } catch (const TToolError& e) {
+        if (answered ||
+            std::string_view(e.what()).find(tally::msg::InvalidPassword) == std::string_view::npos)
+            throw;
+        throw TToolError(fileName + " is protected already: protect needs its current password, asked at "
+                                    "the terminal (or unprotect the table first)");
+    }
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
         bool askTerminal) {
     const std::string& cmd = args[0];
@@ -159,15 +187,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         TArgs a = SplitArgs(args, 1, kPasswordOptions);
         std::optional<std::string> password = PasswordFromOptions(PasswordOptions(a, cmd), in);
         if (!password) {
-            std::string again;
-            password.emplace();
-            if (!askTerminal || !AskAtTerminal("New password: ", *password))
+            std::string typed, again;
+            if (!askTerminal || !AskAtTerminal("New password: ", typed))
                 throw TUsageError{cmd + ": give the new password with --password-file or --password-stdin"};
-            if (!AskAtTerminal("New password again: ", again) || again != *password)
+            if (!AskAtTerminal("New password again: ", again) || again != typed)
                 throw TToolError("The passwords do not match");
+            password = PasswordText(typed);
         }
-        if (password->empty()) throw TUsageError{cmd + ": the new password is empty"};
-        SetTablePassword(a.Positional[0], {}, *password);
+        if (password->empty()) throw TToolError(cmd + ": the new password is empty");
+        ProtectTable(a.Positional[0], *password);
         err << a.Positional[0] << ": protected\n";
     } else if (cmd == "unprotect") {
         TArgs a = SplitArgs(args, 1, kPasswordOptions);

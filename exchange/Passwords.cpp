@@ -20,17 +20,23 @@ std::string FirstLine(std::istream& in) {
     return line;
 }
 
+std::string PasswordText(std::string_view utf8) {
+    std::string text, problem;
+    if (!Utf8ToCp1252(utf8, text, problem)) throw TToolError("The password cannot be used: " + problem);
+    return text;
+}
+
 std::optional<std::string> PasswordFromOptions(const TPasswordOptions& options, std::istream& in) {
     if (!options.File.empty()) {
         std::ifstream file(options.File, std::ios::binary);
         if (!file) throw TToolError("Cannot read password file " + options.File);
         if (file.peek() == std::char_traits<char>::eof())
             throw TToolError("Password file " + options.File + " is empty");
-        return FirstLine(file);
+        return PasswordText(FirstLine(file));
     }
     if (options.Stdin) {
         if (in.peek() == std::char_traits<char>::eof()) throw TToolError("No password on standard input");
-        return FirstLine(in);
+        return PasswordText(FirstLine(in));
     }
     return std::nullopt;
 }
@@ -60,18 +66,35 @@ bool AskAtTerminal(const std::string& prompt, std::string& answer) {
     return isTerminal && got;
 }
 
+namespace {
+void SayAtTerminal(const std::string& text) {
+    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string line = text + "\n";
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+} // namespace
+
 TTerminalPasswordPrompt::TTerminalPasswordPrompt() {
     tally::TTallySession& session = tally::TTallySession::Instance();
     oldRequest_ = std::move(session.OnPasswordRequest);
     oldWrong_ = std::move(session.OnWrongPassword);
-    session.OnPasswordRequest = [](std::string& password) { return AskAtTerminal("Password: ", password); };
+    session.OnPasswordRequest = [](std::string& password) {
+        // What is typed is UTF-8; a character the engine's text cannot hold is said, and asked again.
+        std::string typed;
+        while (AskAtTerminal("Password: ", typed)) {
+            try {
+                password = PasswordText(typed);
+                return true;
+            } catch (const TToolError& e) {
+                SayAtTerminal(e.what());
+            }
+        }
+        return false;
+    };
     session.OnWrongPassword = [](const std::string&, bool retry) {
-        if (!retry) return;
-        const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return;
-        const std::string line = std::string(tally::msg::PasswordInvalidTryAgain) + "\n";
-        (void)!::write(fd, line.data(), line.size());
-        ::close(fd);
+        if (retry) SayAtTerminal(tally::msg::PasswordInvalidTryAgain);
     };
 }
 

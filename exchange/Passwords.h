@@ -6,6 +6,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace exchange {
 
@@ -17,8 +18,13 @@ struct TPasswordOptions {
 // The first line of a text, without its line end.
 std::string FirstLine(std::istream& in);
 
-// The password the options name, or none when they name no source. Throws TToolError when the file
-// cannot be read or holds no line.
+// A password as typed or read (UTF-8) in the form the engine keys with, Windows-1252, as the program's
+// dialog gives it, so that a table protected by either opens in the other. Throws TToolError for a
+// character that has no Windows-1252 form.
+std::string PasswordText(std::string_view utf8);
+
+// The password the options name (converted by PasswordText), or none when they name no source. Throws
+// TToolError when the file cannot be read or holds no line, or the line cannot be a password.
 std::optional<std::string> PasswordFromOptions(const TPasswordOptions& options, std::istream& in);
 
 // Asks at the controlling terminal with echo off. False when there is no terminal.

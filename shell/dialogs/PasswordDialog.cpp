@@ -3,6 +3,7 @@
 
 #include "engine/TallyConst.h"
 #include "engine/TallySession.h"
+#include "engine/Win1252.h"
 #include "ui/EngineText.h"
 
 #include <QApplication>
@@ -44,6 +45,28 @@ void TPasswordDialog::SetPassword(const QString& text) {
 
 QString TPasswordDialog::Password() const {
     return edit_->text();
+}
+
+namespace {
+// Why a typed password cannot be engine text (in the table tool's words), or empty when it can.
+QString FormProblem(const QString& text) {
+    for (const char32_t cp : text.toUcs4()) {
+        if (tally::cp1252::FromUnicode(cp) >= 0) continue;
+        return QStringLiteral("The password cannot be used: character \"%1\" (U+%2) has no Windows-1252 form")
+            .arg(QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return {};
+}
+} // namespace
+
+void TPasswordDialog::accept() {
+    if (const QString problem = FormProblem(edit_->text()); !problem.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), problem);
+        edit_->setFocus();
+        edit_->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TPasswordDialog::showEvent(QShowEvent* e) {

@@ -23,6 +23,10 @@ class TPasswordDialog : public QDialog {
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 
+    // OK refuses a password holding a character that engine text has no form for, saying which, so
+    // that no two typed passwords become the same key.
+    void accept() override;
+
   protected:
     void showEvent(QShowEvent* e) override;
 

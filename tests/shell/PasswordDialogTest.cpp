@@ -90,6 +90,50 @@ class PasswordDialogTest : public QObject {
         tally::TTallySession::Instance().OnWrongPassword = nullptr;
         tally::TTallySession::Instance().ClearPasswords();
     }
+
+    // The typed password is keyed as Windows-1252, the bytes the table tool keys the same typed text
+    // with; a character without a Windows-1252 form is refused with a message, and the dialog stays.
+    void typedPasswordsAreWindows1252() {
+        tally::TTallySession::Instance().ClearPasswords();
+        InstallPasswordDialog();
+        tally::TTallyStream image = ProtectedImage("p\xE4sswort\x80"); // "pässwort€"
+        tally::TTallyTable table("TallyTable1");
+        table.SetLoadMode(tally::lmStream);
+        table.SetLoadStream(&image);
+        QStringList seen;
+        const QStringList answers = {QStringLiteral("\u65E5\u672C"), QStringLiteral("p\u00E4sswort\u20AC")};
+        int answered = 0;
+        bool clicking = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<TPasswordDialog*>(w); d && !clicking) {
+                seen << QStringLiteral("prompt:") + d->Edit()->selectedText();
+                d->Edit()->setText(answers.value(answered++));
+                // Clicked from the event loop: the refusal's message box runs a loop of its own, in
+                // which this timer would not fire again.
+                clicking = true;
+                QMetaObject::invokeMethod(d->OkButton(), &QPushButton::click, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &driver, [&] { clicking = false; }, Qt::QueuedConnection);
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                seen << QStringLiteral("message:") + box->text();
+                box->accept();
+            }
+        });
+        driver.start(20);
+        table.Open();
+        driver.stop();
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("prompt:"),
+                              QStringLiteral("message:The password cannot be used: character \"\u65E5\" "
+                                             "(U+65E5) has no Windows-1252 form"),
+                              QStringLiteral("prompt:\u65E5\u672C")}));
+        QCOMPARE(QString::fromStdString(table.FieldByName("Name").AsString()), QStringLiteral("hidden"));
+        tally::TTallySession::Instance().OnPasswordRequest = nullptr;
+        tally::TTallySession::Instance().OnWrongPassword = nullptr;
+        tally::TTallySession::Instance().ClearPasswords();
+    }
 };
 
 int main(int argc, char** argv) {
