@@ -4,6 +4,7 @@
 #include "notes/NotesDocument.h"
 #include "notes/URLForm.h"
 #include "ui/FileRead.h"
+#include "ui/FileWrite.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -152,6 +153,10 @@ void TNotesEditor::SetData(const TNotesData& data) {
 void TNotesEditor::LoadFile(const QString& path) {
     const std::optional<QByteArray> bytes = ReadRegularFile(path);
     SetData(bytes ? ReadNotes(*bytes) : TNotesData{});
+}
+
+bool SaveNotesFile(const QString& path, const QByteArray& bytes, QString* error) {
+    return WriteFileSafely(path, bytes, error);
 }
 
 bool TNotesEditor::SaveFile(const QString& path, QString* error) const {

@@ -15,8 +15,6 @@
 // version is not read at all.
 #include "notes/NotesFile.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -376,17 +374,6 @@ void DeleteUnusedStyles(TNotesData& d) {
         for (TRun& run : p.Runs)
             run.Style = renumber(textIndex, run.Style);
     }
-}
-
-bool SaveNotesFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    ok = ok && file.commit();
-    if (!ok) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-    }
-    return ok;
 }
 
 } // namespace tellary::notes

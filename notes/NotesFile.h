@@ -1,5 +1,5 @@
-// The notes document as plain data, and "notes.dat": its reader, its writer and the atomic save.
-// Qt Core only, so the reader can be fuzzed without a display.
+// The notes document as plain data, and "notes.dat": its reader and its writer. Qt Core only, so the
+// reader can be fuzzed without a display (the save itself lives with the editor).
 #pragma once
 #include "notes/NotesStyles.h"
 
@@ -45,8 +45,9 @@ TNotesData ReadNotes(const QByteArray& bytes, bool* complete = nullptr);
 // renumbers the uses of the styles after them.
 void DeleteUnusedStyles(TNotesData& data);
 
-// Writes the bytes to a temporary file beside `path` and renames it over; on failure the old file is
-// untouched and `error` holds the reason.
+// Writes the bytes as the file `path` through the program's safe write (every byte, the flush and the
+// fsync checked before the rename); on failure the old file is untouched and `error` holds the reason.
+// Defined with the editor, which links the safe write.
 bool SaveNotesFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace tellary::notes

@@ -2,9 +2,9 @@
 #include "shell/settings/IniFile.h"
 
 #include "ui/FileRead.h"
+#include "ui/FileWrite.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tellary {
 
@@ -87,17 +87,14 @@ QString TIniFile::Text() const {
     return out;
 }
 
-bool TIniFile::Save(const QString& path) const {
+bool TIniFile::Save(const QString& path, QString* error) const {
     const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = Text().toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = info.isDir() ? QStringLiteral("Is a directory") : QStringLiteral("Not a regular file");
         return false;
     }
-    return f.commit();
+    return WriteFileSafely(path, Text().toUtf8(), error);
 }
 
 } // namespace tellary

@@ -21,10 +21,10 @@ class TIniFile {
     void SetValue(const QString& section, const QString& key, const QString& value);
 
     QString Text() const;
-    // Writes the document to `path` through a temporary file renamed over it, so a failed write leaves
-    // the old file whole. A file that exists but may not be written is refused like a folder that may
-    // not be written. False when the file could not be written.
-    bool Save(const QString& path) const;
+    // Writes the document to `path` through the program's safe write, so a failed write (a full disk
+    // included) leaves the old file whole. A file that exists but may not be written is refused like a
+    // folder that may not be written. False, with why in `error`, when the file could not be written.
+    bool Save(const QString& path, QString* error = nullptr) const;
 
   private:
     struct TLine {

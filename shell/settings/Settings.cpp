@@ -168,7 +168,8 @@ void WriteSettings(TSettingsStore& s, const TSettingsValues& v) {
     }
 }
 
-bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QString& failedPlace) {
+bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QString& failedPlace,
+                  QString* reason) {
     // The chosen store is written first and the other removed only after, so a failed write loses
     // neither the settings of this run nor those of the last.
     if (values.App.ConfigToFile) {
@@ -176,6 +177,7 @@ bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QSt
         WriteSettings(file, values);
         if (!file.Commit()) {
             failedPlace = file.Location();
+            if (reason) *reason = file.CommitError();
             return false;
         }
         TNativeStore native(places.Native);

@@ -86,8 +86,9 @@ TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate t
 void WriteSettings(TSettingsStore& store, const TSettingsValues& values);
 
 // The close: writes the store that `ConfigToFile` chooses and, once that is safely on disk, removes the
-// other one. False, with the place that could not be written, when something failed; the store that
-// was in use then stays as it was.
-bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QString& failedPlace);
+// other one. False, with the place that could not be written (and why, when known), when something
+// failed; the store that was in use then stays as it was.
+bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QString& failedPlace,
+                  QString* reason = nullptr);
 
 } // namespace tellary

@@ -70,7 +70,8 @@ void TFileStore::WriteDate(const TPlace& place, const QString& key, QDate value)
 }
 
 bool TFileStore::Commit() {
-    return ini_.Save(path_);
+    commitError_.clear();
+    return ini_.Save(path_, &commitError_);
 }
 
 // The native store.

@@ -43,8 +43,12 @@ class TSettingsStore {
 
     // Puts what was written on disk; false when that failed.
     virtual bool Commit() = 0;
-    // What the user is told cannot be written.
+    // What the user is told cannot be written, and why the last Commit failed (empty when unknown).
     virtual QString Location() const = 0;
+    const QString& CommitError() const { return commitError_; }
+
+  protected:
+    QString commitError_;
 };
 
 // The decimal integer of a stored text (blanks around it allowed), or nothing.

@@ -17,6 +17,7 @@
 #include "shell/window/WindowFrame.h"
 #include "ui/EngineText.h"
 #include "ui/ErrorHandler.h"
+#include "ui/FileWrite.h"
 #include "ui/GuardedConnect.h"
 
 #include <QApplication>
@@ -391,8 +392,9 @@ void TMainForm::PageControlChange() {
 }
 
 bool TMainForm::SaveNotesAtClose() {
-    if (notes_->SaveFile(NotesPath())) return true;
-    ReportError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(NotesPath())));
+    QString reason;
+    if (notes_->SaveFile(NotesPath(), &reason)) return true;
+    ReportError(UnableToWrite(NotesPath(), reason));
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/window/MainForm.h"
 #include "shell/window/WindowFrame.h"
 #include "ui/ErrorHandler.h"
+#include "ui/FileWrite.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -80,9 +81,9 @@ TSettingsValues TMainForm::GatherSettings() const {
 bool TMainForm::WriteSettingsStep() {
     const TSettingsValues v = GatherSettings();
     if (!isMaximized()) settings_.SavedBounds = v.App.SavedBounds;
-    QString failed;
-    if (SaveSettings(storePlaces_, v, failed)) return true;
-    ReportError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(failed)));
+    QString failed, reason;
+    if (SaveSettings(storePlaces_, v, failed, &reason)) return true;
+    ReportError(UnableToWrite(failed, reason));
     return false;
 }
 

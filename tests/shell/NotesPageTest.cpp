@@ -2,14 +2,21 @@
 // refused), the caret in the status bar only while the page is active, the copy buttons on the notes.
 #include "notes/NotesEditor.h"
 #include "shell/app/Tellary.h"
+#include "shell/window/Conf.h"
 #include "shell/window/MainForm.h"
+#include "tests/FullDisk.h"
 #include "tests/browser/TableFixture.h"
+#include "tests/ui/ErrorLog.h"
 #include "ui/ErrorHandler.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QRadioButton>
 #include <QTextCursor>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace tellary;
 using namespace tellary::test;
@@ -26,6 +33,11 @@ bool WriteNotes(const QDir& dir) {
     d.Paragraphs = {{0, -1, -1, 0, {{notes::tsHeading, {}, QStringLiteral("Heading")}}},
                     {0, -1, -1, 0, {{notes::tsNormal, {}, QStringLiteral("second line")}}}};
     return notes::SaveNotesFile(dir.filePath(QStringLiteral("notes.dat")), notes::WriteNotes(d));
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void MoveCaret(QTextEdit* edit, int from, int to) {
@@ -96,7 +108,7 @@ class NotesPageTest : public QObject {
             QVERIFY(!form.close());
             QVERIFY(form.isVisible());
             const QString path = QDir::toNativeSeparators(cwd.Dir().filePath(QStringLiteral("notes.dat")));
-            QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to %1").arg(path)});
+            QCOMPARE(errors, QStringList{QStringLiteral("Unable to write to %1\nIs a directory").arg(path)});
 
             QVERIFY(cwd.Dir().rmdir(QStringLiteral("notes.dat")));
             QVERIFY(form.close());
@@ -108,6 +120,57 @@ class NotesPageTest : public QObject {
         const notes::TNotesData d = notes::ReadNotes(saved.readAll());
         QCOMPARE(d.Paragraphs.size(), size_t(1));
         QCOMPARE(d.Paragraphs[0].Runs[0].Text, QStringLiteral("keep me"));
+    }
+
+    // The reported loss: on a full disk the close emptied a 35-byte Tellary.ini and a small notes.dat
+    // without a word. Now each step that cannot write says which file and why, keeps the window open
+    // and leaves the file as it was; with room again the same close goes through.
+    void fullDiskKeepsSettingsAndNotes() {
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        const QString dir = cwd.Dir().filePath(QStringLiteral("full"));
+        QVERIFY(cwd.Dir().mkdir(QStringLiteral("full")));
+        TFullDisk disk(dir.toStdString());
+        const QString ini = dir + QStringLiteral("/Tellary.ini"),
+                      notesPath = dir + QStringLiteral("/notes.dat");
+        QVERIFY(WriteNotes(QDir(dir)));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Main]\nConfigToFile=1\nThemeIndex=21\n");
+        }
+        const QByteArray iniBefore = ReadBytes(ini), notesBefore = ReadBytes(notesPath);
+        TErrorLog log;
+        TMainForm form(Options(dir));
+        form.show();
+        QTextCursor c(form.NotesEditor()->Editor()->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("typed since the start ").repeated(1000)); // 22 KB
+        const QString why = QString::fromLocal8Bit(std::strerror(disk.Mounted() ? ENOSPC : EFBIG));
+
+        QVERIFY(disk.Fill());
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QCOMPARE(
+            log.Errors,
+            QStringList{QStringLiteral("Unable to write to %1\n%2").arg(QDir::toNativeSeparators(ini), why)});
+        QCOMPARE(ReadBytes(ini), iniBefore);
+
+        // The settings go to the native store (elsewhere, with room); the notes cannot be written.
+        form.OptionsDialog()->RegistryButton()->click();
+        disk.MakeRoom();
+        QVERIFY(disk.Fill(16 * 1024)); // a size limit lets the small settings file through
+        QVERIFY(!form.close());
+        QCOMPARE(log.Errors.size(), 2);
+        QCOMPARE(log.Errors.at(1),
+                 QStringLiteral("Unable to write to %1\n%2").arg(QDir::toNativeSeparators(notesPath), why));
+        QCOMPARE(ReadBytes(notesPath), notesBefore);
+
+        disk.MakeRoom();
+        QVERIFY(form.close());
+        QCOMPARE(log.Errors.size(), 2);
+        const notes::TNotesData d = notes::ReadNotes(ReadBytes(notesPath));
+        QVERIFY(d.Paragraphs.back().Runs.back().Text.endsWith(QStringLiteral("typed since the start ")));
     }
 
     void missingNotesFileGivesEmptyNotes() {

@@ -173,7 +173,8 @@ class OptionsTest : public QObject {
         form->OptionsDialog()->FileButton()->click();
         Grid(*form, 1)->setColumnWidth(0, 77);
         QVERIFY(!form->close());
-        QCOMPARE(run.errors, QStringList{QStringLiteral("Unable to write to %1").arg(run.Ini())});
+        QCOMPARE(run.errors,
+                 QStringList{QStringLiteral("Unable to write to %1\nIs a directory").arg(run.Ini())});
         QVERIFY(form->isVisible());
         QVERIFY(run.NativeKeys().contains(QStringLiteral("MainWindowSizeX"))); // last run's store stays
         QSettings native(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vorn Software Test"),
