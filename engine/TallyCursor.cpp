@@ -124,6 +124,7 @@ void TTallyCursor::FreeRecords() {
     records_.shrink_to_fit();
     arena_.Clear();
     nextSeq_ = 0;
+    recordsRead_ = 0;
 }
 
 void TTallyCursor::Clear() {

@@ -88,6 +88,16 @@ class TTallyCursor {
 
     // Called for every record read; clearing `accept` drops the record.
     std::function<void(TTallyRecord& record, bool& accept)> LoadRecordFilter;
+    // A query known before the load: called for every record read, before LoadRecordFilter; false drops
+    // the record. Unlike LoadRecordFilter it changes nothing about the image's checks: the image must
+    // still hold every record it declares, and failures name records by their place in the image.
+    std::function<bool(const TTallyRecord& record)> LoadQuery;
+    // Called once the fields are read, before the first record: which fields LoadQuery reads, one flag
+    // per field. The records it is handed then hold those values only (the others are zero); the
+    // records it keeps are whole. Unset, or a list of another length: every field.
+    std::function<std::vector<bool>()> LoadQueryFields;
+    // Records the last load read from the image, kept or dropped.
+    size_t RecordsRead() const { return recordsRead_; }
     // Whole percentages while reading and writing records (only changes are reported, never 0).
     std::function<void(int percent)> OnProgress;
     // Releases a record's UserData when the record goes.
@@ -182,6 +192,7 @@ class TTallyCursor {
     TTallyArena arena_; // owns every slot and heap value of the records
     uint32_t nextSeq_ = 0;
     uint64_t changes_ = 0;
+    size_t recordsRead_ = 0;
 };
 
 // Writes a table image to a file a record at a time, so a table of any size takes constant memory:

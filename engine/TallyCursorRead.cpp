@@ -7,6 +7,7 @@
 #include "engine/TallySession.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace tally {
@@ -31,6 +32,36 @@ struct FieldPlan {
     uint32_t offset;
     uint32_t textLimit; // characters kept of a heap text
 };
+
+// Copies n bytes, reading and writing none outside them. Values are short (a record's numbers and
+// texts take a few bytes each), and a call into the library's copy for each costs more than the copy:
+// two overlapping loads and stores cover any length between a width and twice it.
+template <class T> inline void CopyTwice(uint8_t* d, const uint8_t* s, size_t n) {
+    T a, b;
+    std::memcpy(&a, s, sizeof(T));
+    std::memcpy(&b, s + n - sizeof(T), sizeof(T));
+    std::memcpy(d, &a, sizeof(T));
+    std::memcpy(d + n - sizeof(T), &b, sizeof(T));
+}
+struct Bytes16 {
+    uint64_t lo, hi;
+};
+inline void CopyValue(uint8_t* d, const uint8_t* s, size_t n) {
+    if (n >= 8) {
+        if (n <= 16)
+            CopyTwice<uint64_t>(d, s, n);
+        else if (n <= 32)
+            CopyTwice<Bytes16>(d, s, n);
+        else
+            std::memcpy(d, s, n);
+    } else if (n >= 4) {
+        CopyTwice<uint32_t>(d, s, n);
+    } else if (n >= 2) {
+        CopyTwice<uint16_t>(d, s, n);
+    } else if (n == 1) {
+        *d = *s;
+    }
+}
 
 // Round(num / den) with halves going to the even neighbour.
 int RoundPercent(int64_t num, int64_t den) {
@@ -288,18 +319,27 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
     }
 
+    // The fields the load query reads, when it says (a byte per field); empty: all of them.
+    std::vector<uint8_t> queryFields;
+    if (LoadQuery && LoadQueryFields) {
+        std::vector<bool> reads = LoadQueryFields();
+        if (reads.size() == nf) queryFields.assign(reads.begin(), reads.end());
+    }
+
     // Every record takes at least its size map, so the remaining bytes bound the count.
     records_.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
     AdviseHugePages(records_.data(), records_.capacity() * sizeof(TTallyRecord*));
     const bool reportProgress = bool(OnProgress);
     int lastPercent = 0;
     int64_t read = 0;
+    // Records dropped by the load query: they count wherever a record's place in the image is meant.
+    int64_t queried = 0;
     std::string failure;
 
     while (read < recordCount && left() >= mapSize) {
         if (!have(p, p + mapSize)) break;
         map = p;
-        const int32_t recNo = int32_t(records_.size()) + 1;
+        const int32_t recNo = int32_t(int64_t(records_.size()) + queried + 1);
         // First pass: check every entry and length and size the heap texts.
         q = map + mapSize;
         size_t heap = 0;
@@ -350,47 +390,60 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         if (!failure.empty() || !feedError.empty() || !have(map, q)) break;
 
         // Second pass: one allocation holds the entry, its slot and its heap values. Only the slot is
-        // cleared (absent values are zero); the entry and the heap texts are written whole.
+        // cleared (absent values are zero); the entry and the heap texts are written whole. For a load
+        // query that reads few fields, those are built first, and the rest only for a record it keeps.
         const size_t total = sizeof(TTallyRecord) + recordSize_ + heap;
         uint8_t* mem = arena_.AllocateRaw(total);
         auto* rec = new (mem) TTallyRecord;
         uint8_t* const slot = mem + sizeof(TTallyRecord);
-        std::memset(slot, 0, recordSize_);
-        uint8_t* heapPtr = slot + recordSize_;
         rec->Data = slot;
         rec->StoredSize = uint32_t(q - map);
         rec->Seq = nextSeq_++;
-        const uint8_t* v = map + mapSize;
-        for (size_t i = 0; i < nf; ++i) {
-            const uint8_t n = map[i];
-            if (n == 0) continue;
-            const FieldPlan& fp = plan[i];
-            if (fp.kind == FieldPlan::Fixed) {
-                std::memcpy(slot + fp.offset, v, n);
-                v += n;
-                continue;
+        auto build = [&](const uint8_t* only) {
+            std::memset(slot, 0, recordSize_);
+            uint8_t* heapPtr = slot + recordSize_;
+            const uint8_t* v = map + mapSize;
+            for (size_t i = 0; i < nf; ++i) {
+                const uint8_t n = map[i];
+                if (n == 0) continue;
+                const FieldPlan& fp = plan[i];
+                const bool wanted = only == nullptr || only[i] != 0;
+                if (fp.kind == FieldPlan::Fixed) {
+                    if (wanted) CopyValue(slot + fp.offset, v, n);
+                    v += n;
+                    continue;
+                }
+                const uint32_t len = ReadAt<uint32_t>(v);
+                v += 4;
+                if (!wanted) {
+                } else if (fp.kind == FieldPlan::Text) {
+                    const uint32_t keep = std::min(len, fp.textLimit);
+                    CopyValue(heapPtr, v, keep);
+                    heapPtr[keep] = 0;
+                    WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                    heapPtr += keep + 1;
+                } else if (len > 0) {
+                    std::memcpy(heapPtr, v, len);
+                    WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                    WriteAt<uint32_t>(slot + fp.offset + kPtrSize, len);
+                    heapPtr += len;
+                }
+                v += len;
             }
-            const uint32_t len = ReadAt<uint32_t>(v);
-            v += 4;
-            if (fp.kind == FieldPlan::Text) {
-                const uint32_t keep = std::min(len, fp.textLimit);
-                std::memcpy(heapPtr, v, keep);
-                heapPtr[keep] = 0;
-                WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
-                heapPtr += keep + 1;
-            } else if (len > 0) {
-                std::memcpy(heapPtr, v, len);
-                WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
-                WriteAt<uint32_t>(slot + fp.offset + kPtrSize, len);
-                heapPtr += len;
-            }
-            v += len;
+        };
+        bool accept = true;
+        if (LoadQuery) {
+            build(queryFields.empty() ? nullptr : queryFields.data());
+            accept = LoadQuery(*rec);
+            if (!accept) ++queried;
+            if (accept && !queryFields.empty()) build(nullptr);
+        } else {
+            build(nullptr);
         }
         p = q;
         ++read;
 
-        bool accept = true;
-        if (LoadRecordFilter) LoadRecordFilter(*rec, accept);
+        if (accept && LoadRecordFilter) LoadRecordFilter(*rec, accept);
         if (accept) {
             records_.push_back(rec);
         } else {
@@ -398,7 +451,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             arena_.Release(mem, total);
         }
         if (reportProgress) {
-            int percent = RoundPercent(int64_t(records_.size()) * 100, recordCount);
+            int percent = RoundPercent((int64_t(records_.size()) + queried) * 100, recordCount);
             if (percent != lastPercent) {
                 lastPercent = percent;
                 OnProgress(percent);
@@ -408,8 +461,9 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
 
     // A file that changed under the reader is no damaged image PartialOpen could keep part of.
     if (!feedError.empty()) return finish(feedError, Severity::Fatal);
-    if (failure.empty() && int64_t(records_.size()) != recordCount && !LoadRecordFilter)
-        failure = Fmt(msg::RecordCountMismatch, int64_t(records_.size()), recordCount);
+    recordsRead_ = size_t(read);
+    if (failure.empty() && int64_t(records_.size()) + queried != recordCount && !LoadRecordFilter)
+        failure = Fmt(msg::RecordCountMismatch, int64_t(records_.size()) + queried, recordCount);
     records_.shrink_to_fit();
 
     if (!failure.empty()) {

@@ -183,11 +183,14 @@ void TTallyDataset::LoadStore(const uint8_t* data, size_t size, const TImageFeed
     else
         st.OnProgress = nullptr;
     st.PartialOpen = partialOpen_;
+    SetViewLoadQuery(st);
     view_.clear();
     std::string reason;
     bool ok = false;
     try {
         ok = st.LoadFromBuffer(data, size, reason, feed);
+        st.LoadQuery = nullptr;
+        st.LoadQueryFields = nullptr;
     } catch (...) {
         // Out of memory part-way: what was built goes with the store.
         pos_ = -1;

@@ -244,6 +244,13 @@ class TTallyDataset {
     void SetFilter(const std::string& text);
     bool Filtered() const { return filtered_; }
     void SetFiltered(bool v);
+    // A program that knows its whole query before the open (a filter set and switched on) sets this: the
+    // open then keeps in the store only the records the filter lets into the view, testing each as the
+    // image is read, so the rest never takes memory. The store holds that part of the table only: a
+    // filter set later works on it alone. A filter that cannot be prepared or that may raise on a record,
+    // and a filter handler, leave the whole table loaded, so that the open fails as it always did.
+    bool LoadViewOnly() const { return loadViewOnly_; }
+    void SetLoadViewOnly(bool v) { loadViewOnly_ = v; }
     bool FilterCaseInsensitive() const { return filterCaseInsensitive_; }
     void SetFilterCaseInsensitive(bool v) { filterCaseInsensitive_ = v; }
     void PrepareFilter();
@@ -383,6 +390,9 @@ class TTallyDataset {
         TTallyDataset& ds_;
         TDataSetState saved_;
     };
+    // Sets the store's load query for LoadViewOnly, or clears it when the whole table is to be loaded.
+    void SetViewLoadQuery(TTallyCursor& store);
+    bool loadViewOnly_ = false;
     // Asks OnFilterRecord about one record; the field objects read that record meanwhile.
     bool AcceptedByHandler(const TTallyRecord* rec);
 

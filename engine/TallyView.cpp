@@ -339,6 +339,44 @@ bool TTallyDataset::EvaluateFilter(const TTallyRecord& rec) {
 
 // ---------------------------------------------------------------- rebuilding the view
 
+void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
+    store.LoadQuery = nullptr;
+    store.LoadQueryFields = nullptr;
+    if (!loadViewOnly_ || !filtered_ || filterText_.empty() || OnFilterRecord) return;
+    // The filter is prepared once the fields are read, before the first record.
+    struct TQuery {
+        bool Prepared = false;
+        bool KeepAll = false;
+        std::optional<FilterPlan> Plan;
+    };
+    auto query = std::make_shared<TQuery>();
+    auto prepare = [this, query] {
+        query->Prepared = true;
+        try {
+            PrepareFilter();
+            query->Plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
+            query->KeepAll = query->Plan->MayRaise();
+        } catch (const ETallyError&) {
+            // The open's own rebuild prepares the filter again and raises there, as it always did.
+            query->KeepAll = true;
+        }
+    };
+    store.LoadQueryFields = [this, query, prepare] {
+        prepare();
+        std::vector<bool> reads(store_->Fields().size(), false);
+        if (query->KeepAll) return reads;
+        for (const TTallyCField& c : conditions_) {
+            if (c.LeftField >= 0) reads[static_cast<size_t>(c.LeftField)] = true;
+            if (c.RightField >= 0) reads[static_cast<size_t>(c.RightField)] = true;
+        }
+        return reads;
+    };
+    store.LoadQuery = [query, prepare](const TTallyRecord& rec) {
+        if (!query->Prepared) prepare();
+        return query->KeepAll || query->Plan->Passes(rec);
+    };
+}
+
 bool TTallyDataset::AcceptedByHandler(const TTallyRecord* rec) {
     filterRecord_ = rec;
     bool accept = true;

@@ -104,13 +104,16 @@ void SetTablePassword(const std::string& fileName, const std::string& currentPas
 
 std::string DescribeTable(const std::string& fileName, const std::string& password) {
     TTallyCursor store;
+    // Every record is read and checked, none is kept: the listing needs only their number.
+    store.LoadQuery = [](const TTallyRecord&) { return false; };
+    store.LoadQueryFields = [&store] { return std::vector<bool>(store.Fields().size(), false); };
     LoadImage(fileName, password, store);
 
     std::ostringstream os;
     os << "File:        " << fileName << '\n';
     os << "Marker:      " << (store.Protected ? 'P' : 'S') << '\n';
     os << "Protected:   " << (store.Protected ? "yes" : "no") << '\n';
-    os << "Records:     " << store.Records().size() << '\n';
+    os << "Records:     " << store.RecordsRead() << '\n';
     os << "Fields:      " << store.Fields().size() << '\n';
     os << "Comment:" << (store.TableComment.empty() ? "" : "     ") << cp1252::ToUtf8(store.TableComment)
        << '\n';
@@ -334,6 +337,22 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     // no pass over the records when they are set again.
     table.SetKeepSortOrders(false);
     if (!options.Sort.empty()) table.SetSortOptions(SortOptionsOf(options));
+    // The filter is the whole of what a record must pass to be written: the open tests each record as
+    // it is read and keeps only those that pass. A filter the table would refuse is left to the usual
+    // steps after the open, so that the messages and their order stay as they were.
+    if (!options.Filter.empty()) {
+        std::string text, problem;
+        if (Utf8ToCp1252(options.Filter, text, problem)) {
+            try {
+                table.SetFilterCaseInsensitive(options.IgnoreCase);
+                table.SetFilter(text);
+                table.SetFiltered(true);
+                table.SetLoadViewOnly(true);
+            } catch (const ETallyError&) {
+                table.SetFiltered(false);
+            }
+        }
+    }
     table.Open();
     ApplyExportOptions(table, options);
 

@@ -459,6 +459,58 @@ TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
     EXPECT_EQ(TextOf(c, 2, 1), std::string(9, 'x'));
 }
 
+// A load query drops records as they are read, but the image is checked as a whole: a short image
+// still fails with the number of records read, and a damaged record is named by its place in the image.
+TEST(ImageReader, LoadQueryKeepsTheImageChecks) {
+    TTallyCursor w;
+    w.DefineFields({FieldDef("N", 'i'), FieldDef("S", 's', 40)});
+    for (int i = 1; i <= 6; ++i) {
+        TTallyRecord* r = w.AppendRecord();
+        w.StoreNumber<int32_t>(*r, 0, i);
+        w.StoreText(*r, 1, std::string(size_t(i), 'x'));
+    }
+    TTallyStream s;
+    w.SaveToStream(s);
+    auto evenOnly = [](const TTallyRecord& r) { return ReadAt<int32_t>(r.Data) % 2 == 0; };
+
+    TTallyCursor c;
+    c.LoadQuery = evenOnly;
+    Loaded l = Load(c, s.Bytes);
+    ASSERT_TRUE(l.ok) << l.reason;
+    ASSERT_EQ(c.Records().size(), 3u);
+    EXPECT_EQ(c.RecordsRead(), 6u);
+    EXPECT_EQ(TextOf(c, 2, 1), std::string(6, 'x'));
+
+    // A query that names the fields it reads sees only those; the records it keeps are whole.
+    c.LoadQueryFields = [] { return std::vector<bool>{true, false}; };
+    c.LoadQuery = [&c](const TTallyRecord& r) {
+        EXPECT_EQ(SlotText(r.Data + c.Fields()[1].Offset), nullptr);
+        return ReadAt<int32_t>(r.Data) > 4;
+    };
+    l = Load(c, s.Bytes);
+    ASSERT_TRUE(l.ok) << l.reason;
+    ASSERT_EQ(c.Records().size(), 2u);
+    EXPECT_EQ(TextOf(c, 0, 1), std::string(5, 'x'));
+    EXPECT_EQ(TextOf(c, 1, 1), std::string(6, 'x'));
+    c.LoadQueryFields = nullptr;
+    c.LoadQuery = evenOnly;
+
+    // One record short (its bytes cut off): all six were declared, five read.
+    std::vector<uint8_t> shorter(s.Bytes.begin(), s.Bytes.end() - (2 + 4 + 4 + 6));
+    l = Load(c, shorter);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.reason, "Number of records read (5) does not match declared record count (6)");
+    EXPECT_TRUE(c.Records().empty());
+
+    // The fifth record's size-map entry for N made too wide: named as record 5, not as the third kept.
+    Img bad = Img::S(3, 2, Desc({"N i", "S s40"}));
+    bad.u8(4).u8(0).i32(2).u8(4).u8(0).i32(3).u8(9).u8(0);
+    c.LoadQuery = [](const TTallyRecord& r) { return ReadAt<int32_t>(r.Data) == 2; };
+    l = Load(c, bad.b);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.reason, "Field 'N' has wrong length 9 in record 3");
+}
+
 TEST(ImageProgress, WholePercentagesOnlyWhenTheyChange) {
     auto run = [](int records, bool write) {
         TTallyCursor w;

@@ -342,10 +342,17 @@ TEST(ImportExportDeathTest, RunningOutOfMemorySaysSoByName) {
     const std::string want = "^not enough memory to open " + dir.File("big.dat") + " \\(42 MB\\)\n$";
     // Room for the image's reserve but not the store, and not even for the reserve.
     for (const size_t spare : {size_t(60) << 20, size_t(20) << 20})
-        for (const char* cmd : {"info", "export"})
+        for (const char* cmd : {"info", "export"}) {
+            // Info keeps no record, so it needs room for the reserve only.
+            if (spare == size_t(60) << 20 && std::string(cmd) == "info") {
+                EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, spare), ::testing::ExitedWithCode(0),
+                            "^$");
+                continue;
+            }
             EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, spare), ::testing::ExitedWithCode(1),
                         want)
                 << cmd << " " << spare;
+        }
 }
 
 TEST(ImportExport, InfoListsTheTableAndEveryField) {

@@ -1,0 +1,176 @@
+// Export with a filter tests each record as the table is read and keeps only those that pass. The
+// output must be the same, byte for byte and error for error, as opening the whole table and then
+// filtering: both are run here over a generated table with every field type and every kind of query.
+#include "exchange/TableIo.h"
+#include "tests/exchange/ToolTestSupport.h"
+
+#include "engine/TallyCursor.h"
+#include "engine/TallyTbl.h"
+
+#include <random>
+
+using namespace exchange;
+using namespace exchange::test;
+using namespace tally;
+
+namespace {
+
+// Values from small pools, so that equality and prefix queries find records, zero and empty included.
+void WriteTable(const std::string& file) {
+    TTallyCursor c;
+    c.DefineFields({FieldDef("Short", '5'), FieldDef("Text", 's', 40), FieldDef("Small", 'l'),
+                    FieldDef("Int", 'i'), FieldDef("Large", 'e'), FieldDef("Flag", 'b'),
+                    FieldDef("Real", 'f'), FieldDef("Money", 'c'), FieldDef("Day", 'd'),
+                    FieldDef("Clock", 'v'), FieldDef("Stamp", 't'), FieldDef("Seq", 'a'),
+                    FieldDef("Memo", 'm'), FieldDef("Bytes", 'o')});
+    const char* shorts[] = {"", "ab", "abc", "AB", "b", "zz", "a\xE9"};
+    const char* texts[] = {"", "FIRST BANK", "First State", "CITY BANK", "ab", "x y z", "O'Neil"};
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (int i = 0; i < 400; ++i) {
+        TTallyRecord* r = c.AppendRecord();
+        c.StoreText(*r, 0, shorts[pick(7)]);
+        c.StoreText(*r, 1, texts[pick(7)]);
+        c.StoreNumber<int16_t>(*r, 2, int16_t(pick(7) - 3));
+        c.StoreNumber<int32_t>(*r, 3, (pick(9) - 2) * 50);
+        c.StoreNumber<int64_t>(*r, 4, int64_t(pick(3)) << 40);
+        c.StoreNumber<int16_t>(*r, 5, int16_t(pick(2) ? -1 : 0));
+        c.StoreNumber<double>(*r, 6, pick(5) * 0.75);
+        c.StoreNumber<double>(*r, 7, pick(4) * 1.5 - 1);
+        c.StoreNumber<int32_t>(*r, 8, pick(4) ? 738000 + pick(3) : 0);
+        c.StoreNumber<int32_t>(*r, 9, pick(4) * 3600000);
+        c.StoreNumber<double>(*r, 10, pick(3) ? (738000.0 + pick(2)) * 86400000.0 + 43200000.0 * pick(2) : 0);
+        c.StoreNumber<int32_t>(*r, 11, 1 + pick(300)); // out of order: the load sorts by it
+        if (pick(2)) c.StoreText(*r, 12, texts[pick(7)]);
+        if (pick(3) == 0) c.StoreBlob(*r, 13, "\x01\x02", 2);
+    }
+    std::string reason;
+    ASSERT_TRUE(c.SaveToFile(file, 0, false, {}, reason)) << reason;
+}
+
+// The reference: the whole table opened, then the query applied to the open table.
+std::string OpenThenFilter(const std::string& file, const TExportOptions& o) {
+    TTallyTable table;
+    table.SetTableName(file);
+    table.SetLoadMode(lmFile);
+    table.SetReadOnly(true);
+    table.Open();
+    ApplyExportOptions(table, o);
+    std::vector<int> rows;
+    if (o.Find)
+        for (bool restart = true; table.FindByFields(o.FindFields, o.FindValues, restart); restart = false)
+            rows.push_back(table.RecNo() - 1);
+    std::string out;
+    ViewCsv(table, o.Find ? &rows : nullptr, out);
+    return out;
+}
+
+// The CSV, or the failure's text.
+template <class F> std::string Outcome(F&& run) {
+    try {
+        return run();
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+} // namespace
+
+TEST(FilterWhileReading, SameOutputAsOpeningThenFiltering) {
+    TScratchDir dir;
+    const std::string file = dir.File("t.dat");
+    WriteTable(file);
+
+    const char* filters[] = {
+        "Short = 'ab'",
+        "Short <> 'ab'",
+        "Short > 'ab'",
+        "Short <= 'b'",
+        "Short like 'a*'",
+        "Short like '?b'",
+        "Short like '*'",
+        "Text like 'first*'",
+        "Text like '*BANK'",
+        "Text >= 'C'",
+        "Text = Short",
+        "Text <> ''",
+        "Small < 0",
+        "Small = 0",
+        "Int >= 100",
+        "Int <> 0",
+        "Large = 0",
+        "Large > 1099511627776",
+        "Flag = true",
+        "Flag = false",
+        "Real > 1.5",
+        "Real like '2*'",
+        "Money <= 0.5",
+        "Day = '2020-07-06'",
+        "Day > '2020-01-01'",
+        "Day = 0",
+        "Clock < '02:00:00'",
+        "Clock like '01*'",
+        "Stamp > '2020-07-06'",
+        "Seq > 150",
+        "Seq <= Int",
+        "Memo like 'F*'",
+        "Memo = 'ab'",
+        "Bytes like '*'",
+        "Short *= 'x'",
+        "Short = 'ab' and Int > 0 and Flag = true",
+        "Text like 'C*' and Real >= 0.75",
+        // Failures: after the open, with the same text, whether the filter reads records or not.
+        "Small = Int",
+        "Nope = 1",
+        "Short = ",
+        "Short = 'a\xC3\xA9'",
+        "Short = '\xE2\x86\x92'",
+        "Int > 'x'",
+    };
+    std::vector<TExportOptions> kinds(8);
+    kinds[1].IgnoreCase = true;
+    kinds[2].Sort = "Int;Short";
+    kinds[2].Descending = true;
+    kinds[3].Sort = "Text";
+    kinds[3].IgnoreCase = true;
+    kinds[4].RangeFields = "Int";
+    kinds[4].RangeStart = "-50";
+    kinds[4].RangeEnd = "150";
+    kinds[5].Find = true;
+    kinds[5].FindFields = "Short";
+    kinds[5].FindValues = "ab";
+    kinds[6].Find = true;
+    kinds[6].FindFields = "Flag;Text";
+    kinds[6].FindValues = "true\tFIRST BANK";
+    kinds[6].Sort = "Text;Flag";
+    kinds[7].Sort = "Stamp";
+    int compared = 0, nonEmpty = 0;
+    for (const char* filter : filters) {
+        for (TExportOptions o : kinds) {
+            o.Filter = filter;
+            const std::string want = Outcome([&] { return OpenThenFilter(file, o); });
+            const std::string got = Outcome([&] { return ExportCsv(file, o); });
+            EXPECT_EQ(got, want) << filter << " sort=" << o.Sort << " find=" << o.FindFields
+                                 << " range=" << o.RangeFields << " ci=" << o.IgnoreCase;
+            ++compared;
+            nonEmpty += std::count(want.begin(), want.end(), '\n') > 1;
+        }
+    }
+    // The queries are not all empty or all failing: the comparison means something.
+    EXPECT_GT(nonEmpty, compared / 2);
+
+    // A missing file is named before a filter the table would refuse, as before.
+    TExportOptions o;
+    o.Filter = "Short = ";
+    EXPECT_EQ(Outcome([&] { return ExportCsv(dir.File("none.dat"), o); }),
+              Outcome([&] { return OpenThenFilter(dir.File("none.dat"), o); }));
+}
+
+TEST(FilterWhileReading, InfoCountsEveryRecordAndKeepsNone) {
+    TScratchDir dir;
+    const std::string file = dir.File("t.dat");
+    WriteTable(file);
+    auto r = RunTool({"info", file});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Records:     400\n"), std::string::npos) << r.Out;
+}
