@@ -436,7 +436,7 @@ void TTallyTable::ChangesSettled(bool takenBack) {
 }
 
 std::vector<TTallyDataset*> TTallyTable::StoreSharers() {
-    if (!Active()) return {this};
+    if (!Active() || (loadMode_ != lmClone && openClones_.empty())) return {this};
     // The table that reads the store, then every open clone below it, each after its source.
     TTallyTable* root = this;
     while (root->loadMode_ == lmClone && root->cloneSource_ != nullptr && root->cloneSource_->Active())

@@ -203,6 +203,7 @@ void TTallyDataset::Post() {
     bof_ = false;
     eof_ = false;
     Notify(inserting ? TDataEvent::ViewChanged : TDataEvent::Scrolled);
+    ShowToSharers();
     if (AfterPost) AfterPost(*this);
 }
 
@@ -232,6 +233,7 @@ void TTallyDataset::Delete() {
     eof_ = view_.empty();
     SetChangeCount(changeCount_ + 1);
     Notify(TDataEvent::ViewChanged);
+    ShowToSharers();
     if (AfterDelete) AfterDelete(*this);
 }
 
@@ -252,6 +254,14 @@ bool TTallyDataset::StoreHasChanges() {
     for (const TTallyRecord* r : store_->Records())
         if (r->Status != rsUnchanged) return true;
     return false;
+}
+
+void TTallyDataset::ShowToSharers() {
+    for (TTallyDataset* ds : StoreSharers()) {
+        if (ds == this) continue;
+        ds->StoreChanged();
+        ds->RebuildViewAsIs(true);
+    }
 }
 
 void TTallyDataset::StoreSettled(bool takenBack) {

@@ -358,6 +358,9 @@ class TTallyDataset {
     // After the store's changes were committed or reverted: the view rebuilt (a pending edit stays
     // pending) and the change count back to that edit alone.
     void StoreSettled(bool takenBack);
+    // After a post or delete: the other datasets over the store rebuild their views (the new record
+    // shows, the deleted one goes, order and filter hold), each keeping its record and pending edit.
+    void ShowToSharers();
     // The rebuild of RebuildView, leaving a pending edit or insert as it is.
     void RebuildViewAsIs(bool keepPosition);
     // Refresh of one dataset once its store's changes are saved: reads (or shares) the store again and

@@ -375,6 +375,50 @@ TEST_F(EditSequence, ClonesFollowTheirSourceThroughRefresh) {
     EXPECT_FALSE(c->Active());
 }
 
+// What one dataset over a store posts or deletes shows at once in the views of the others, each in
+// its own order and filter, each keeping its current record and its pending edit.
+TEST_F(EditSequence, PostsAndDeletesShowInEveryViewOverTheStore) {
+    const std::string path = Write("v.dat", kKN, kKNRows);
+    auto s = Table(path, "S");
+    s->Open();
+    s->SetSortOptions(vsoDescendSort);
+    s->SetIndexFieldNames("N");
+    auto c = Clone(*s, "C");
+    c->Open();
+    c->SetFilter("N < 10");
+    c->SetFiltered(true);
+    Goto(*c, "b");
+
+    s->Append();
+    s->FieldByName("K").SetAsString("d");
+    s->FieldByName("N").SetAsInteger(4);
+    s->Post();
+    EXPECT_EQ(Column(*c, "K"), (Strings{"a", "b", "c", "d"}));
+    EXPECT_EQ(c->FieldByName("K").AsString(), "b");
+    SetN(*s, "a", 50);
+    EXPECT_EQ(Column(*c, "K"), (Strings{"b", "c", "d"})) << "a no longer passes the clone's filter";
+    EXPECT_EQ(c->FieldByName("K").AsString(), "b");
+
+    Goto(*s, "c");
+    c->Delete(); // b
+    EXPECT_EQ(Column(*s, "K"), (Strings{"a", "d", "c"}));
+    EXPECT_EQ(s->FieldByName("K").AsString(), "c");
+
+    SetN(*c, "c", 5, false);
+    Goto(*s, "d");
+    s->Delete();
+    EXPECT_EQ(c->State(), dsEdit);
+    EXPECT_EQ(c->FieldByName("N").AsInteger(), 5);
+    c->Post();
+    EXPECT_EQ(Column(*c, "K"), (Strings{"c"}));
+    EXPECT_EQ(Column(*s, "N"), (Strings{"50", "5"}));
+    EXPECT_EQ(s->ChangeCount() + c->ChangeCount(), 5);
+    s->CancelChanges();
+    EXPECT_EQ(Column(*s, "K"), (Strings{"c", "b", "a"}));
+    EXPECT_EQ(Column(*c, "K"), (Strings{"a", "b", "c"}));
+    c->Close();
+}
+
 // Setting another password on an open table is a change: the next save writes the image with it, a
 // cancel takes it back, and setting the old one again leaves nothing to save.
 TEST_F(EditSequence, ANewPasswordIsAChangeToSave) {
