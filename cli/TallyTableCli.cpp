@@ -9,6 +9,7 @@
 #include "exchange/Lookup.h"
 #include "exchange/Passwords.h"
 #include "exchange/TableIo.h"
+#include "exchange/UserTables.h"
 
 #include <exception>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tallytable {
 
@@ -102,25 +104,27 @@ TPasswordOptions PasswordOptions(const TArgs& a, const std::string& cmd) {
     return p;
 }
 
-// The reference tables of the current directory, opened when lookup first asks for one. A table that is
-// not there is left out; one that fails to open is reported and left out.
+// The reference tables lookup reads, opened when it first asks for one: each from the user's tables
+// folder when that holds it, else from the current directory. A table that is not there is left out;
+// one that fails to open is reported and left out.
 class TTableFolder {
   public:
-    explicit TTableFolder(std::ostream& err) : err_(err) {}
+    TTableFolder(std::string userDir, std::ostream& err) : userDir_(std::move(userDir)), err_(err) {}
     const tally::TTallyDataset* Get(std::string_view fileName) {
         auto it = tables_.find(fileName);
         if (it != tables_.end()) return it->second.get();
         std::unique_ptr<tally::TTallyTable>& slot = tables_[std::string(fileName)];
+        const std::string path = TablePath({}, userDir_, fileName);
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::string(fileName), ec)) return nullptr;
+        if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
         auto table = std::make_unique<tally::TTallyTable>();
-        table->SetTableName(std::string(fileName));
+        table->SetTableName(path);
         table->SetLoadMode(tally::lmFile);
         table->SetReadOnly(true);
         try {
             table->Open();
         } catch (const std::exception& e) {
-            err_ << fileName << ": " << e.what() << '\n';
+            err_ << path << ": " << e.what() << '\n';
             return nullptr;
         }
         slot = std::move(table);
@@ -128,17 +132,27 @@ class TTableFolder {
     }
 
   private:
+    std::string userDir_;
     std::ostream& err_;
     std::map<std::string, std::unique_ptr<tally::TTallyTable>, std::less<>> tables_;
 };
 
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    // The words of the value may come as separate arguments ("4111 1111 1111 1111" unquoted).
+    // The words of the value may come as separate arguments ("4111 1111 1111 1111" unquoted); the one
+    // option may stand anywhere among them.
     std::string value;
-    for (size_t i = 1; i < args.size(); ++i)
-        value += (i > 1 ? " " : "") + args[i];
+    std::optional<std::string> userDir;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--tables") {
+            if (userDir) throw TUsageError{"lookup: option --tables given twice"};
+            if (++i == args.size()) throw TUsageError{"lookup: option --tables needs a value"};
+            userDir = args[i];
+            continue;
+        }
+        value += (value.empty() ? "" : " ") + args[i];
+    }
     if (value.empty()) throw TUsageError{"lookup: expected a value"};
-    TTableFolder folder(err);
+    TTableFolder folder(userDir ? *userDir : DefaultUserTablesDir(), err);
     const TLookupTables tables = [&folder](std::string_view f) { return folder.Get(f); };
     const TLookupResult result = Lookup(value, tables);
     out << LookupReport(result, tables);
@@ -284,8 +298,8 @@ const char* UsageText() {
       Build the ABA or the routing table from the FedACH participant directory.
   tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
       Build the routing table from the Fedwire participant directory.
-  tally-table lookup VALUE
-      Say what a pasted value is and where the reference tables of the current directory hold it,
+  tally-table lookup VALUE [--tables DIR]
+      Say what a pasted value is and where the reference tables hold it,
       in every reading that fits, most likely first: an ABA or routing number (check digit), a card
       number of 12 to 19 digits (Luhn check) or a card prefix of 4 to 11 digits (the longest BIN
       of mc.dat, visa.dat and amex.dat that covers it, with network and issuer), a ZIP or ZIP+4
@@ -294,6 +308,9 @@ const char* UsageText() {
       or name, or a UK region. Spaces, dashes and dots between digits are ignored. Prints per
       reading what the value is, then one line per record: the table's file name, a colon and the
       record as export writes it. Exit status 1 when no table holds the value.
+      A table in the user's tables folder takes the place of the one of the same name in the current
+      directory: DIR, or without --tables $XDG_DATA_HOME/Vorn Software/Tellary/tables (XDG_DATA_HOME
+      unset: ~/.local/share), the folder where the program keeps the tables it imports.
   tally-table --help
 
 Passwords: a password is never taken from the command line, where every user of the machine can see
