@@ -48,7 +48,11 @@ TProgramPlaces ProgramPlaces(const QString& programDir) {
         userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(userData);
     }
-    return ChoosePlaces(dir, writable, userData, QStringLiteral(TELLARY_TABLE_DIR));
+    TProgramPlaces places = ChoosePlaces(dir, writable, userData, QStringLiteral(TELLARY_TABLE_DIR));
+    // The same folder `tally-table lookup` reads: the data folder's "tables", made when an import writes.
+    places.UserTablesDir = WithSlash(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                     QStringLiteral("/tables"));
+    return places;
 }
 
 } // namespace tellary

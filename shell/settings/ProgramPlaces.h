@@ -9,6 +9,9 @@ struct TProgramPlaces {
     QString ProgramDir; // the running program's folder
     QString DataDir;    // where "Tellary.ini" and "notes.dat" are read and written
     QString ThemesDir;  // the skin browser's start folder
+    // The user's own tables folder, wherever the program is: a table file there takes the place of the
+    // bundled one of the same name, and the program's imports write there.
+    QString UserTablesDir;
     // Every folder above ends with '/'.
 
     QString IniFile() const { return DataDir + QStringLiteral("Tellary.ini"); }

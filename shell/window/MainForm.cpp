@@ -7,6 +7,7 @@
 #include "browser/MessageTimer.h"
 #include "browser/TablePage.h"
 #include "engine/TallyTbl.h"
+#include "exchange/UserTables.h"
 #include "notes/NotesEditor.h"
 #include "shell/settings/LocaleSettings.h"
 #include "shell/skins/Artwork.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -60,6 +62,7 @@ TMainForm::TMainForm(TOptions options)
     if (!showStartError_)
         showStartError_ = [this](const QString& text) { DefaultStartError(text, startFailures_); };
     places_ = ProgramPlaces(programDir_);
+    userTablesDir_ = options.UserTablesDir.isEmpty() ? places_.UserTablesDir : options.UserTablesDir;
     storePlaces_ = {places_.IniFile(), options.Native, FormatSettingsFor(QLocale::system()).ShortDateFormat};
     versionCheck_ = new TVersionCheck(std::move(options.VersionCheck), this);
     // A run without an answer leaves the next start to check again.
@@ -239,12 +242,14 @@ void TMainForm::FormCreate() {
     // 4. Window animation, as the settings say.
     SetWinAnimate(settings_.WinAnimate);
 
-    // 5. Open the tables one at a time; a failure is collected and opening goes on.
+    // 5. Open the tables one at a time; a failure is collected and opening goes on. A table of the
+    // user's own folder takes the place of the bundled one (opened by its bare name).
     const tally::TFormatSettings fs = FormatSettingsFor(QLocale::system());
+    const std::string userTables = QFile::encodeName(userTablesDir_).toStdString();
     QString failed;
     // Each failure is listed by its file; the reasons say what is wrong, each naming its file once.
     auto noteFailure = [&](const tally::TTallyTable& t, QString reason) {
-        const QString file = FromEngineText(t.TableName());
+        const QString file = QFile::decodeName(QByteArray::fromStdString(t.TableName()));
         failed += QStringLiteral("\n\r") + file;
         const QString component = FromEngineText(t.Name()) + QStringLiteral(": ");
         if (reason.startsWith(component)) reason.remove(0, component.size());
@@ -252,6 +257,7 @@ void TMainForm::FormCreate() {
     };
     for (int table : OpeningOrder()) {
         tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
+        t.SetTableName(exchange::TablePath({}, userTables, TableSpec(table).FileName));
         try {
             t.SetFormatSettings(fs);
             t.Open();

@@ -51,6 +51,8 @@ struct TMainFormOptions {
     TVersionCheck::TOptions VersionCheck = {};
     // The native settings store; the program's own unless a test names another.
     TNativeScope Native = {};
+    // The user's own tables folder; empty: the one of the program's places.
+    QString UserTablesDir;
 };
 
 class TMainForm : public QMainWindow {
@@ -69,6 +71,8 @@ class TMainForm : public QMainWindow {
     const QString& ProgramDir() const { return programDir_; }
     // Where "Tellary.ini", "notes.dat" and "Themes" are.
     const TProgramPlaces& Places() const { return places_; }
+    // The user's own tables folder: a table file there takes the place of the bundled one.
+    const QString& UserTablesDir() const { return userTablesDir_; }
 
     int ActiveTag() const;
     void ShowPageOfTag(int tag);
@@ -151,6 +155,7 @@ class TMainForm : public QMainWindow {
 
     QString programDir_;
     TProgramPlaces places_;
+    QString userTablesDir_;
     TStorePlaces storePlaces_;
     TAppSettings settings_;
     TSkinEngine* skinEngine_ = nullptr;

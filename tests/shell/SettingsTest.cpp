@@ -2,6 +2,7 @@
 // the centred position, dates under another format, skin files that are gone, and the close's choice
 // of store with a store that cannot be written.
 #include "shell/settings/Settings.h"
+#include "exchange/UserTables.h"
 #include "shell/settings/ProgramPlaces.h"
 
 #include <QFile>
@@ -335,6 +336,35 @@ class SettingsTest : public QObject {
         QCOMPARE(v.ThemeHue, 120);
         QCOMPARE(v.ThemeBrightness, 0);
         QCOMPARE(v.NewVersionChecked, kToday.addDays(-1));
+    }
+
+    // The program's tables folder is the one the tool computes without Qt, whatever the environment.
+    void userTablesFolderIsTheTools() {
+        const QString oldOrg = QCoreApplication::organizationName(),
+                      oldApp = QCoreApplication::applicationName();
+        const QByteArray oldXdg = qgetenv("XDG_DATA_HOME"), oldHome = qgetenv("HOME");
+        QCoreApplication::setOrganizationName(QStringLiteral("Vorn Software"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tellary"));
+        QStandardPaths::setTestModeEnabled(false);
+        QTemporaryDir dir;
+        const QByteArray home = QFile::encodeName(dir.path());
+        const QList<QPair<QByteArray, QByteArray>> cases = {{home + "/data", home},
+                                                            {QByteArray(), home},
+                                                            {QByteArray(), home + "//x/../"},
+                                                            {home + "/d/", home}};
+        for (const auto& [xdg, h] : cases) {
+            qputenv("XDG_DATA_HOME", xdg);
+            qputenv("HOME", h);
+            const QString expected =
+                QFile::decodeName(QByteArray::fromStdString(exchange::DefaultUserTablesDir()));
+            QCOMPARE(QDir::cleanPath(ProgramPlaces(dir.path()).UserTablesDir), QDir::cleanPath(expected));
+        }
+        QStandardPaths::setTestModeEnabled(true);
+        qputenv("XDG_DATA_HOME", oldXdg);
+        qputenv("HOME", oldHome);
+        QCoreApplication::setOrganizationName(oldOrg);
+        QCoreApplication::setApplicationName(oldApp);
+        QVERIFY(ProgramPlaces(dir.path()).UserTablesDir.endsWith(QStringLiteral("/tables/")));
     }
 
     // The program's folder when it may be written, else the user's data folder and the tables' folder.
