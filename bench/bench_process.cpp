@@ -1,8 +1,9 @@
-// Whole processes side by side: the table tool's export (a filter, a sort) and import against the sqlite3
-// command line doing the same on the same rows. Each figure is one child process from start to exit;
-// the time reported is its CPU time (user and system, 10 ms steps), so other work on the machine shows
-// as spread rather than as a difference; wall time and peak memory are counters. Output goes to
-// /dev/null.
+// Whole processes side by side: the table tool's export (a filter, a sort), its open of the whole table
+// and import against the sqlite3 command line doing the same on the same rows. Each figure is one child
+// process from start to exit; the time reported is its CPU time (user and system), so other work on the
+// machine shows as spread rather than as a difference; wall time and peak memory are counters. Output
+// goes to /dev/null. After the benchmarks, a table of ratios: each path's tool and sqlite3 runs
+// alternated, their medians compared.
 #include "bench/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -50,15 +51,22 @@ TChild Run(const std::vector<std::string>& argv, const std::string& out = "/dev/
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The tool's notes ("... records written") would mix with the report; a failure shows as its status.
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     TChild r;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (spawned != 0) return r;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The waited process's own figures include the child it waited for, to the microsecond; time's own
+    // share is a millisecond or so.
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     // The last line of the figures: wall seconds, user and system seconds, peak in KiB.
     std::ifstream in(figures);
     std::string line, last;
@@ -67,7 +75,7 @@ TChild Run(const std::vector<std::string>& argv, const std::string& out = "/dev/
     double wall = 0, user = 0, sys = 0, peakKiB = 0;
     if (std::sscanf(last.c_str(), "%lf %lf %lf %lf", &wall, &user, &sys, &peakKiB) == 4) {
         r.WallSeconds = wall;
-        r.CpuSeconds = user + sys;
+        r.CpuSeconds = cpu > 0 ? cpu : user + sys;
         r.PeakBytes = peakKiB * 1024;
     }
     return r;
@@ -123,6 +131,89 @@ void Measure(benchmark::State& state, const std::vector<std::string>& argv,
 
 const char* const kFilter = "ABANumber like '021*' and BankName like 'FIRST*'";
 const char* const kFilterSql = "SELECT * FROM aba WHERE ABANumber LIKE '021%' AND BankName LIKE 'FIRST%'";
+// The whole table opened and searched once for a value no record holds: the open as the program does
+// it, with nothing to write. sqlite3 reads every row for the same answer.
+const char* const kNoPhone = "000-000-0000";
+const char* const kNoPhoneSql = "SELECT * FROM aba WHERE BankPhone = '000-000-0000'";
+
+// The command lines of one path, the tool's and sqlite3's; `cleanUp` is removed before each run.
+struct TPath {
+    const char* Name;
+    std::vector<std::string> Tool, Sqlite3;
+    std::string CleanUp;
+};
+std::vector<TPath> Paths() {
+    const TFiles& f = Files();
+    const std::string imported = f.dir + "/imported";
+    return {
+        {"export --filter",
+         {TELLARY_TOOL, "export", f.base.image, "--filter", kFilter},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, kFilterSql},
+         {}},
+        {"export --sort BankName",
+         {TELLARY_TOOL, "export", f.base.image, "--sort", "BankName"},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, "SELECT * FROM aba ORDER BY BankName"},
+         {}},
+        {"open (find, no hit)",
+         {TELLARY_TOOL, "export", f.base.image, "--find", "BankPhone", kNoPhone},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, kNoPhoneSql},
+         {}},
+        {"import",
+         {TELLARY_TOOL, "import", f.csv, imported},
+         {"sqlite3", "-csv", imported, ".import " + f.csv + " aba"},
+         imported},
+    };
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Runs each path's two sides in turn, `rounds` times (TELLARY_BENCH_ROUNDS, 5 unless set), and prints
+// the medians and their ratios: below 1 the tool is the faster.
+void PrintRatios() {
+    if (!HaveSqliteCli()) {
+        std::printf("\nno sqlite3 command line: no ratios (apt-get install sqlite3)\n");
+        return;
+    }
+    const char* env = std::getenv("TELLARY_BENCH_ROUNDS");
+    const int rounds = env && *env ? std::max(1, std::atoi(env)) : 5;
+    const double fileBytes = double(Files().base.imageBytes);
+    std::printf("\n%zu records, %.0f MB table file, %d alternating rounds; CPU = user + system, medians\n",
+                BenchRecords(), fileBytes / 1e6, rounds);
+    std::printf("%-24s %10s %10s %9s %9s %10s %11s\n", "path", "tool ms", "sqlite3 ms", "CPU ratio",
+                "wall ratio", "tool peak", "tool spread");
+    for (const TPath& path : Paths()) {
+        std::vector<double> toolCpu, sqlCpu, toolWall, sqlWall;
+        double peak = 0;
+        bool failed = false;
+        for (int r = 0; r < rounds && !failed; ++r) {
+            for (int side = 0; side < 2 && !failed; ++side) {
+                if (!path.CleanUp.empty()) std::filesystem::remove(path.CleanUp);
+                const TChild c = Run(side == 0 ? path.Tool : path.Sqlite3);
+                failed = c.Status != 0;
+                (side == 0 ? toolCpu : sqlCpu).push_back(c.CpuSeconds);
+                (side == 0 ? toolWall : sqlWall).push_back(c.WallSeconds);
+                if (side == 0) peak = std::max(peak, c.PeakBytes);
+            }
+        }
+        if (!path.CleanUp.empty()) std::filesystem::remove(path.CleanUp);
+        if (failed) {
+            std::printf("%-24s failed\n", path.Name);
+            continue;
+        }
+        const double tool = Median(toolCpu), sql = Median(sqlCpu);
+        const double spread = *std::max_element(toolCpu.begin(), toolCpu.end()) /
+                              std::max(1e-6, *std::min_element(toolCpu.begin(), toolCpu.end()));
+        std::printf("%-24s %10.1f %10.1f %9.2f %9.2f %8.2fxF %10.2fx\n", path.Name, 1000 * tool, 1000 * sql,
+                    tool / sql, Median(toolWall) / Median(sqlWall), peak / fileBytes, spread);
+    }
+    std::printf("CPU ratio: the tool's CPU time over sqlite3's for the same result (0.5: twice as fast).\n"
+                "tool peak: the tool's peak resident memory over the table file's size (xF).\n"
+                "tool spread: the slowest of the tool's runs over the fastest.\n");
+}
 
 void BM_Tool_ExportFilter(benchmark::State& state) {
     Measure(state, {TELLARY_TOOL, "export", Files().base.image, "--filter", kFilter});
@@ -140,6 +231,12 @@ void BM_Sqlite3_ExportSortBankName(benchmark::State& state) {
 void BM_Sqlite3Indexed_ExportSortBankName(benchmark::State& state) {
     Measure(state, {"sqlite3", "-csv", "-header", Files().indexed, "SELECT * FROM aba ORDER BY BankName"});
 }
+void BM_Tool_OpenFindNoHit(benchmark::State& state) {
+    Measure(state, {TELLARY_TOOL, "export", Files().base.image, "--find", "BankPhone", kNoPhone});
+}
+void BM_Sqlite3_ScanNoHit(benchmark::State& state) {
+    Measure(state, {"sqlite3", "-csv", "-header", Files().base.sqlite, kNoPhoneSql});
+}
 void BM_Tool_Import(benchmark::State& state) {
     const std::string out = Files().dir + "/imported.dat";
     Measure(state, {TELLARY_TOOL, "import", Files().csv, out}, out);
@@ -156,6 +253,16 @@ BENCHMARK(BM_Sqlite3_ExportFilter)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Tool_ExportSortBankName)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3_ExportSortBankName)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3Indexed_ExportSortBankName)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tool_OpenFindNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3_ScanNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tool_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Sqlite3_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}
