@@ -21,6 +21,8 @@ std::string FirstLine(std::istream& in) {
 }
 
 std::string PasswordText(std::string_view utf8) {
+    // A file saved with a byte-order mark starts with it, as a CSV may: it is no part of the text.
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
     std::string text, problem;
     if (!Utf8ToCp1252(utf8, text, problem)) throw TToolError("The password cannot be used: " + problem);
     return text;

@@ -18,9 +18,9 @@ struct TPasswordOptions {
 // The first line of a text, without its line end.
 std::string FirstLine(std::istream& in);
 
-// A password as typed or read (UTF-8) in the form the engine keys with, Windows-1252, as the program's
-// dialog gives it, so that a table protected by either opens in the other. Throws TToolError for a
-// character that has no Windows-1252 form.
+// A password as typed or read (UTF-8, a leading byte-order mark dropped) in the form the engine keys with,
+// Windows-1252, as the program's dialog gives it, so that a table protected by either opens in the other.
+// Throws TToolError for a character that has no Windows-1252 form.
 std::string PasswordText(std::string_view utf8);
 
 // The password the options name (converted by PasswordText), or none when they name no source. Throws

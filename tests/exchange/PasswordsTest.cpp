@@ -119,6 +119,11 @@ TEST(TableTool, PasswordsAreWindows1252Text) {
     r = RunTool({"export", table, "--password-stdin"}, "\xC3\x84rger\xE2\x82\xAC\n");
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_EQ(r.Out, kCsv);
+    // A password file saved with a byte-order mark reads the same.
+    r = RunTool({"export", table, "--password-file",
+                 dir.Write("bom.txt", "\xEF\xBB\xBF\xC3\x84rger\xE2\x82\xAC\r\n")});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, kCsv);
 
     // A character without a Windows-1252 form is refused, never keyed as something else.
     const std::string before = ReadBytes(table);
