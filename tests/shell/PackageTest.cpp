@@ -1,6 +1,6 @@
 // The Debian package as `cpack -G DEB` makes it from this build: unpacked into a temporary folder, its
-// desktop entry starts the program in the folder of its tables, and it holds the tool, the icon and
-// valid AppStream metadata.
+// desktop entry starts the program in the folder of its tables, and it holds the tool, the icon, valid
+// AppStream metadata and the documents Debian asks for; lintian finds no error in it.
 #include "browser/Catalogue.h"
 #include "shell/online/VersionAnswer.h"
 #include "shell/settings/ProgramPlaces.h"
@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,12 +67,13 @@ class PackageTest : public QObject {
         QCOMPARE(debs.size(), 1);
         // Named with the version the program shows.
         QVERIFY2(
-            debs.front().startsWith(QStringLiteral("vorn-tellary_%1_").arg(QLatin1String(kProgramVersion))),
+            debs.front().startsWith(QStringLiteral("vorn-tellary_%1-1_").arg(QLatin1String(kProgramVersion))),
             qPrintable(debs.front()));
         const QString unpacked =
             Run(QStringLiteral("dpkg-deb"),
                 {QStringLiteral("-x"), QDir(out_.path()).filePath(debs.front()), root_.path()});
         QVERIFY2(unpacked.isEmpty(), qPrintable(unpacked));
+        deb_ = QDir(out_.path()).filePath(debs.front());
         // The package installs under the prefix the build was configured with, as the entry says.
         const QString desktop =
             Packaged(QStringLiteral(TELLARY_INSTALL_PREFIX "/share/applications/vorn-tellary.desktop"));
@@ -161,6 +163,60 @@ class PackageTest : public QObject {
         QVERIFY2(valid.isEmpty(), qPrintable(valid));
     }
 
+    void packageKeepsToDebiansRules() {
+        // The changelog, the copyright file and the data sources beside them; a manual page per program.
+        const QString doc = Packaged(QStringLiteral(TELLARY_INSTALL_PREFIX "/share/doc/vorn-tellary/"));
+        for (const char* file : {"changelog.Debian.gz", "copyright", "SOURCES.md"})
+            QVERIFY2(QFileInfo::exists(doc + QLatin1String(file)), qPrintable(doc + QLatin1String(file)));
+        for (const char* page : {"tellary.1.gz", "tally-table.1.gz"}) {
+            const QString path = Packaged(QStringLiteral(TELLARY_INSTALL_PREFIX "/share/man/man1/")) + page;
+            QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
+        }
+        // The copyright file names the program's licence and every bundled source's, with the notices
+        // their licences ask of a binary distribution.
+        QFile copyright(doc + QStringLiteral("copyright"));
+        QVERIFY(copyright.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(copyright.readAll());
+        for (const char* needed :
+             {"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+              "License: Vorn-Donationware", "Contains GeoNames data", "License: CC-BY-4.0",
+              "Copyright (c) 2007, Dav Glass", "Copyright (c) 2020, Nick Viens",
+              "may not be used to endorse or promote", "Banks DB by Linda Rian", "License: LGPL-2.1+",
+              "Michael Ficarra", "License: GPL-2+", "Roman Jurkov",
+              "License: (Artistic or GPL-1+) and Apache-2.0", "License: Artistic", "License: GPL-1+",
+              "License: Apache-2.0", "License: MIT"})
+            QVERIFY2(text.contains(QLatin1String(needed)), needed);
+
+        const QString desktopValidator =
+            QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        if (!desktopValidator.isEmpty()) {
+            const QString valid =
+                Run(desktopValidator, {Packaged(QStringLiteral(TELLARY_INSTALL_PREFIX
+                                                               "/share/applications/vorn-tellary.desktop"))});
+            QVERIFY2(valid.isEmpty(), qPrintable(valid));
+        }
+        const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+        if (lintian.isEmpty()) QSKIP("lintian is not installed");
+        QStringList args{QStringLiteral("--tag-display-limit"), QStringLiteral("0")};
+        // A build for /usr/local makes a local package: lintian holds every file's place against it and looks
+        // for the changelog and copyright file under /usr only (they are checked above where the prefix puts
+        // them). Configured with /usr, nothing is left out.
+        if (QStringLiteral(TELLARY_INSTALL_PREFIX) != QStringLiteral("/usr"))
+            args << QStringLiteral("--suppress-tags")
+                 << QStringLiteral("dir-in-usr-local,file-in-usr-local,file-in-unusual-dir,no-changelog,"
+                                   "no-copyright-file");
+        QProcess run;
+        run.start(lintian, args << deb_);
+        QVERIFY(run.waitForFinished(300000));
+        const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+        // Status 2: lintian itself failed, so it checked nothing.
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() != 2,
+                 qPrintable(QString::fromLocal8Bit(run.readAllStandardError())));
+        const QStringList errors =
+            out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^E: ")));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
   private:
     // Where an installed path is in the unpacked package.
     QString Packaged(const QString& installedPath) const { return root_.path() + installedPath; }
@@ -168,6 +224,7 @@ class PackageTest : public QObject {
     QTemporaryDir out_;  // cpack's output
     QTemporaryDir root_; // the unpacked package
     QMap<QString, QString> entry_;
+    QString deb_; // the package file
 };
 
 QTEST_MAIN(PackageTest)
