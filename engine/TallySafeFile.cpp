@@ -4,6 +4,7 @@
 
 #include "engine/TallyConst.h"
 #include "engine/TallyError.h"
+#include "engine/TallyWriteTarget.h"
 
 #include <atomic>
 #include <cerrno>
@@ -100,19 +101,13 @@ bool TTallySafeFile::Begin(const std::string& fileName, std::string& reason) {
     error_ = 0;
     cause_.clear();
     reason_.clear();
-    if (fileName.empty() || fileName.back() == '/')
-        return Refuse(FormatMsg(msg::NotAFileName, {fileName}), "not a file name", reason);
-    // Written through a symbolic link, the write replaces the file the link names.
-    target_ = fileName;
+    // Written through a symbolic link, the write replaces the file the link names; what may be
+    // replaced, and which links may be followed, the target checks decide.
     struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(fileName, ec);
-        if (!ec) target_ = resolved.string();
-    }
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return Refuse(FormatMsg(msg::NotAFileName, {fileName}), std::strerror(EISDIR), reason);
+    std::string message, cause;
+    if (!ResolveWriteTarget(fileName, target_, st, message, &cause))
+        return Refuse(std::move(message), std::move(cause), reason);
+    const bool exists = st.st_mode != 0;
     // Renaming over a file nobody may write would replace it silently.
     if (exists && ((st.st_mode & 0222) == 0 || (::access(target_.c_str(), W_OK) != 0 && errno == EACCES)))
         return Refuse(FormatMsg(msg::FileReadOnly, {fileName}), "the file is read-only", reason);

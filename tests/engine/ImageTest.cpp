@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -715,6 +716,71 @@ TEST_F(ImageFile, SafeWritesTargetsPermissionsNamesAndLeftovers) {
     const size_t withLeftover = entries();
     ASSERT_TRUE(a.SaveToFile(table.string(), 0, false, "", reason)) << reason;
     EXPECT_EQ(entries(), withLeftover); // the table came, the leftover went
+}
+
+// A write never replaces what is not a regular file (a named pipe, a device node, through a link
+// too), and never follows a link that another user left in a shared sticky folder such as /tmp.
+TEST_F(ImageFile, WritesRefuseSpecialFilesAndStrangersLinks) {
+    TTallyCursor a;
+    MakeStore(a, {"x"});
+    std::string reason;
+    const fs::path fifo = dir_ / "fifo.dat", device = dir_ / "null.dat", toFifo = dir_ / "to-fifo.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    fs::create_symlink(fifo.filename(), toFifo);
+    std::vector<fs::path> specials = {fifo, toFifo};
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) specials.push_back(device);
+    for (const fs::path& target : specials) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(a.SaveToFile(target.string(), 0, false, "", reason));
+        EXPECT_EQ(reason, target.string() + " is not a regular file; not replaced");
+        TTallyImageWriter w;
+        EXPECT_FALSE(w.Begin(a, target.string(), reason));
+        EXPECT_EQ(reason, target.string() + " is not a regular file; not replaced");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (specials.size() == 3) {
+        ASSERT_EQ(::stat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+
+    // Links in a world-writable sticky folder: the caller's own and the folder owner's are followed,
+    // a stranger's is not, whether its target exists or not.
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const fs::path shared = dir_ / "shared", mine = dir_ / "mine.dat";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(a.SaveToFile(mine.string(), 0, false, "", reason)) << reason;
+    const std::vector<uint8_t> before = ReadAll(mine);
+    const uid_t nobody = 65534;
+    struct TLink {
+        const char* Name;
+        fs::path Target;
+        uid_t Owner;
+        bool Followed;
+    };
+    const TLink links[] = {{"stranger.dat", mine, nobody, false},
+                           {"stranger-new.dat", dir_ / "new.dat", nobody, false},
+                           {"own.dat", dir_ / "own.dat", 0, true}};
+    TTallyCursor b;
+    MakeStore(b, {"y", "z"});
+    for (const TLink& l : links) {
+        SCOPED_TRACE(l.Name);
+        const fs::path link = shared / l.Name;
+        fs::create_symlink(l.Target, link);
+        ASSERT_EQ(::lchown(link.c_str(), l.Owner, l.Owner), 0);
+        EXPECT_EQ(b.SaveToFile(link.string(), 0, false, "", reason), l.Followed) << reason;
+        if (l.Followed) continue;
+        EXPECT_EQ(reason, link.string() + " is a link another user made in a shared folder; not followed");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ReadAll(mine), before);
+        EXPECT_FALSE(fs::exists(dir_ / "new.dat"));
+    }
+    // The folder's owner may leave links in it for others.
+    ASSERT_EQ(::chown(shared.c_str(), nobody, nobody), 0);
+    EXPECT_TRUE(b.SaveToFile((shared / "stranger.dat").string(), 0, false, "", reason)) << reason;
+    EXPECT_NE(ReadAll(mine), before);
 }
 
 TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
