@@ -115,8 +115,16 @@ class TTableFolder {
         if (it != tables_.end()) return it->second.get();
         std::unique_ptr<tally::TTallyTable>& slot = tables_[std::string(fileName)];
         const std::string path = TablePath({}, userDir_, fileName);
+        // A table that is not there is no news; anything else in its place is said.
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+        const std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (!std::filesystem::exists(status)) return nullptr;
+        if (!std::filesystem::is_regular_file(status)) {
+            err_ << path
+                 << (std::filesystem::is_directory(status) ? " is a directory" : " is not a regular file")
+                 << '\n';
+            return nullptr;
+        }
         auto table = std::make_unique<tally::TTallyTable>();
         table->SetTableName(path);
         table->SetLoadMode(tally::lmFile);
@@ -249,19 +257,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             options.RangeStart = (*range)[1];
             options.RangeEnd = (*range)[2];
         }
-        if (const std::string* file = a.Option("--output"))
+        if (const std::string* file = a.Option("--output")) {
+            RefuseOwnInput(*file, {a.Positional[0], OptionOr(a, "--password-file")});
             WriteWholeFile(*file, ExportCsv(a.Positional[0], options));
-        else
+        } else
             ExportCsvTo(a.Positional[0], options, out);
     } else if (cmd == "import-fedach") {
         TArgs a = SplitArgs(args, 2, {{"--as"}, {"--comment"}});
         std::string as = OptionOr(a, "--as");
         if (as != "aba" && as != "routing") throw TUsageError{cmd + ": --as aba or --as routing is required"};
+        RefuseOwnInput(a.Positional[1], {a.Positional[0]});
         ImportFedAch(ReadTextFile(a.Positional[0]), as == "aba" ? TAchLayout::Aba : TAchLayout::Routing,
-                     a.Positional[1], OptionOr(a, "--comment"), err);
+                     a.Positional[1], OptionOr(a, "--comment"), err, a.Positional[0]);
     } else if (cmd == "import-fedwire") {
         TArgs a = SplitArgs(args, 2, {{"--comment"}});
-        ImportFedwire(ReadTextFile(a.Positional[0]), a.Positional[1], OptionOr(a, "--comment"), err);
+        RefuseOwnInput(a.Positional[1], {a.Positional[0]});
+        ImportFedwire(ReadTextFile(a.Positional[0]), a.Positional[1], OptionOr(a, "--comment"), err,
+                      a.Positional[0]);
     } else {
         throw TUsageError{"unknown command " + cmd};
     }

@@ -173,14 +173,24 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out, std::string& problem,
 }
 
 std::string Shown(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // The C1 controls in UTF-8 (U+0080 to U+009F, such as the one that starts an operating system
+        // command) act on some terminals too; the undefined bytes of Windows-1252 become them.
+        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            const auto d = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += kHex[d >> 4];
+            out += kHex[d & 15];
+            continue;
+        }
         if (c >= 0x20 && c != 0x7F) {
             out += char(c);
             continue;
         }
-        static const char kHex[] = "0123456789ABCDEF";
         out += "\\x";
         out += kHex[c >> 4];
         out += kHex[c & 15];

@@ -5,7 +5,7 @@ namespace exchange {
 
 namespace {
 
-std::string LineError(size_t line, const char* what) {
+std::string LineError(size_t line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
@@ -148,6 +148,11 @@ bool TCsvReader::Next(TCsvRow& row, std::string& error) {
             } else if (c == '\n' && !inQuotes_) {
                 return Parse(row, error);
             }
+        }
+        if (scanned_ - pos_ > limit_) {
+            error = LineError(line_, "the record that starts here is longer than " + std::to_string(limit_) +
+                                         " bytes, more than a record can hold");
+            return false;
         }
         if (!Fill()) break;
     }

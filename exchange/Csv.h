@@ -1,6 +1,7 @@
 // CSV as the exchange library reads and writes it: RFC 4180 records, UTF-8 text.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class TCsvReader {
     bool Next(TCsvRow& row, std::string& error);
     // "UTF-16" or "UTF-32" when the input is text in one of them, not UTF-8 (see ForeignEncoding).
     const char* Encoding();
+    // The longest record taken, in bytes: a longer one is an error naming the line it starts on, found
+    // before more than about this much of it is held (an unclosed quote or a file without a line break
+    // would otherwise be read whole into memory).
+    void SetRecordLimit(size_t bytes) { limit_ = bytes; }
 
   private:
     static constexpr size_t kChunk = size_t(1) << 20;
@@ -48,6 +53,7 @@ class TCsvReader {
     bool inQuotes_ = false;
     bool atEnd_ = false;
     bool started_ = false;
+    size_t limit_ = SIZE_MAX;
 };
 
 // Appends one cell, quoted only when it must be: a comma, a quote, CR or LF, or a leading or

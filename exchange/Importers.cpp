@@ -24,20 +24,28 @@ struct TLine {
     size_t Number;
 };
 
-// Records of a fixed-width file: LF or CR LF line ends, a last line without one is fine.
-std::vector<TLine> SplitRecords(std::string_view data, size_t width, const char* what) {
+bool Blank(std::string_view s) {
+    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Records of a fixed-width file: LF or CR LF line ends, a last line without one is fine, and so are
+// blank lines at the end (an editor or a download may add one). `source` names the file in errors.
+std::vector<TLine> SplitRecords(std::string_view data, size_t width, const char* what,
+                                const std::string& source) {
     std::vector<TLine> lines;
     size_t number = 0, pos = 0;
     while (pos < data.size()) {
         size_t end = data.find('\n', pos);
         std::string_view line =
             data.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (Blank(line) && Blank(data.substr(pos))) break; // only blank lines are left
         pos = end == std::string_view::npos ? data.size() : end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() != width)
-            throw TToolError("line " + std::to_string(number) + ": " + std::to_string(line.size()) +
-                             " characters, a " + what + " record has " + std::to_string(width));
+            throw TToolError((source.empty() ? std::string() : source + ": ") + "line " +
+                             std::to_string(number) + ": " + std::to_string(line.size()) + " characters, a " +
+                             what + " record has " + std::to_string(width));
         lines.push_back({line, number});
     }
     return lines;
@@ -163,9 +171,9 @@ bool RoutingCheckDigitValid(std::string_view number) {
 }
 
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
-                           const std::string& commentUtf8, std::ostream& log) {
+                           const std::string& commentUtf8, std::ostream& log, const std::string& source) {
     TImportReport report;
-    std::vector<TLine> lines = SplitRecords(directory, kFedAchWidth, "FedACH");
+    std::vector<TLine> lines = SplitRecords(directory, kFedAchWidth, "FedACH", source);
     report.Lines = lines.size();
     TReporter others(log, "lines with another office code"), cuts(log, "cut city names");
     std::vector<TRow> rows;
@@ -208,9 +216,9 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
 }
 
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
-                            const std::string& commentUtf8, std::ostream& log) {
+                            const std::string& commentUtf8, std::ostream& log, const std::string& source) {
     TImportReport report;
-    std::vector<TLine> lines = SplitRecords(directory, kFedwireWidth, "Fedwire");
+    std::vector<TLine> lines = SplitRecords(directory, kFedwireWidth, "Fedwire", source);
     report.Lines = lines.size();
     TReporter cuts(log, "cut city names");
     std::vector<TRow> rows;

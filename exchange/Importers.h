@@ -27,12 +27,14 @@ bool RoutingCheckDigitValid(std::string_view number);
 
 // FedACH participant directory (155-character records) into the ABA or the routing layout.
 // `log` gets one line per reported record (at most a few of each kind) and the counts.
-// Throws TToolError naming the line for a record of the wrong length. Nothing is written on failure.
+// Throws TToolError naming the file (`source`, when given) and the line for a record of the wrong
+// length. Nothing is written on failure.
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
-                           const std::string& commentUtf8, std::ostream& log);
+                           const std::string& commentUtf8, std::ostream& log, const std::string& source = {});
 
 // Fedwire participant directory (101-character records) into the routing layout.
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
-                            const std::string& commentUtf8, std::ostream& log);
+                            const std::string& commentUtf8, std::ostream& log,
+                            const std::string& source = {});
 
 } // namespace exchange

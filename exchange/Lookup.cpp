@@ -532,8 +532,13 @@ std::string LookupReport(const TLookupResult& result, const TLookupTables& table
     std::set<std::string> samples;
     for (const TLookupReading& r : result.Readings) {
         out += r.What + '\n';
-        for (const TLookupFinding& f : r.Findings)
-            out += f.FileName + ": " + RecordCsv(*tables(f.FileName), *f.Record);
+        // A record's texts are shown, never echoed: an escape sequence in a table would act on the
+        // terminal.
+        for (const TLookupFinding& f : r.Findings) {
+            std::string row = RecordCsv(*tables(f.FileName), *f.Record);
+            if (!row.empty() && row.back() == '\n') row.pop_back();
+            out += f.FileName + ": " + Shown(row) + '\n';
+        }
         samples.insert(r.SampleTables.begin(), r.SampleTables.end());
     }
     for (const std::string& file : samples)

@@ -13,10 +13,18 @@
 
 namespace exchange {
 
-std::string FirstLine(std::istream& in) {
+std::string FirstLine(std::istream& in, const std::string& source) {
     std::string line;
-    std::getline(in, line);
+    for (int c; (c = in.get()) != std::char_traits<char>::eof() && c != '\n';) {
+        if (line.size() == kMaxPasswordLine + 1) // one more for a CR before the LF
+            throw TToolError("The password line of " + source + " is longer than " +
+                             std::to_string(kMaxPasswordLine) + " characters");
+        line += char(c);
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxPasswordLine)
+        throw TToolError("The password line of " + source + " is longer than " +
+                         std::to_string(kMaxPasswordLine) + " characters");
     return line;
 }
 
@@ -34,11 +42,11 @@ std::optional<std::string> PasswordFromOptions(const TPasswordOptions& options, 
         if (!file) throw TToolError("Cannot read password file " + options.File);
         if (file.peek() == std::char_traits<char>::eof())
             throw TToolError("Password file " + options.File + " is empty");
-        return PasswordText(FirstLine(file));
+        return PasswordText(FirstLine(file, options.File));
     }
     if (options.Stdin) {
         if (in.peek() == std::char_traits<char>::eof()) throw TToolError("No password on standard input");
-        return PasswordText(FirstLine(in));
+        return PasswordText(FirstLine(in, "standard input"));
     }
     return std::nullopt;
 }

@@ -15,8 +15,13 @@ struct TPasswordOptions {
     bool Stdin = false; // --password-stdin
 };
 
-// The first line of a text, without its line end.
-std::string FirstLine(std::istream& in);
+// The longest password line taken: far beyond any password, and a source without a line break (such
+// as /dev/zero) is not read without end.
+inline constexpr size_t kMaxPasswordLine = 4096;
+
+// The first line of a text, without its line end. Throws TToolError, naming `source`, for a line
+// longer than kMaxPasswordLine.
+std::string FirstLine(std::istream& in, const std::string& source);
 
 // A password as typed or read (UTF-8, a leading byte-order mark dropped) in the form the engine keys with,
 // Windows-1252, as the program's dialog gives it, so that a table protected by either opens in the other.

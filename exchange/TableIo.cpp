@@ -5,6 +5,7 @@
 #include "engine/TallyError.h"
 #include "engine/TallyImageFile.h"
 #include "engine/TallyTbl.h"
+#include "engine/TallyWriteTarget.h"
 #include "engine/Win1252.h"
 #include "exchange/Csv.h"
 
@@ -62,6 +63,12 @@ std::string ReadTextFile(const std::string& fileName) {
     return text;
 }
 
+// An engine message that names the file, once.
+static std::string NamingFile(const std::string& fileName, const std::string& message) {
+    if (message.find(fileName) != std::string::npos) return message;
+    return fileName + ": " + message;
+}
+
 // The writer's reason, naming the file once.
 static std::string WriteError(const std::string& fileName, const std::string& reason) {
     if (reason.find(fileName) != std::string::npos) return reason;
@@ -86,7 +93,7 @@ void LoadImage(const std::string& fileName, const std::string& password, TTallyC
         if (!image.Open(fileName, reason)) throw TToolError(Fmt(msg::CannotOpenFile, fileName) + reason);
         const TImageFeed feed = image.Feed();
         if (!store.LoadFromBuffer(image.Data(), image.Size(), reason, &feed))
-            throw TToolError(std::string(msg::ErrorOpeningTable) + reason);
+            throw TToolError(NamingFile(fileName, msg::ErrorOpeningTable + reason));
     } catch (const std::bad_alloc&) {
         store.Clear();
         throw TToolError(NotEnoughMemoryToOpen(fileName, image.Size()));
@@ -110,22 +117,24 @@ std::string DescribeTable(const std::string& fileName, const std::string& passwo
     LoadImage(fileName, password, store);
 
     std::ostringstream os;
-    os << "File:        " << fileName << '\n';
+    // Names and texts from the file are shown, never echoed: an escape sequence in a comment or a field
+    // name would act on the terminal.
+    os << "File:        " << Shown(fileName) << '\n';
     os << "Marker:      " << (store.Protected ? 'P' : 'S') << '\n';
     os << "Protected:   " << (store.Protected ? "yes" : "no") << '\n';
     os << "Records:     " << store.RecordsRead() << '\n';
     os << "Fields:      " << store.Fields().size() << '\n';
-    os << "Comment:" << (store.TableComment.empty() ? "" : "     ") << cp1252::ToUtf8(store.TableComment)
-       << '\n';
+    os << "Comment:" << (store.TableComment.empty() ? "" : "     ")
+       << Shown(cp1252::ToUtf8(store.TableComment)) << '\n';
 
     // One row per field, columns padded to their widest entry so the listing lines up.
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"#", "Name", "Qualifier", "Type", "Kind", "Default", "Extra"});
     for (size_t k = 0; k < store.Fields().size(); ++k) {
         const TTallyField& f = store.Fields()[k];
-        rows.push_back({std::to_string(k + 1), cp1252::ToUtf8(f.Name), cp1252::ToUtf8(f.Qualifier),
-                        TypeText(f), FieldKindText(f), cp1252::ToUtf8(f.DefaultValue),
-                        cp1252::ToUtf8(f.ExtraText)});
+        rows.push_back({std::to_string(k + 1), Shown(cp1252::ToUtf8(f.Name)),
+                        Shown(cp1252::ToUtf8(f.Qualifier)), TypeText(f), FieldKindText(f),
+                        Shown(cp1252::ToUtf8(f.DefaultValue)), Shown(cp1252::ToUtf8(f.ExtraText))});
     }
     std::vector<size_t> width(rows[0].size(), 0);
     for (const auto& r : rows)
@@ -145,6 +154,40 @@ std::string DescribeTable(const std::string& fileName, const std::string& passwo
     return os.str();
 }
 
+// The longest header line taken: the field description a table can hold, in UTF-8 and quoted.
+constexpr size_t kMaxHeaderBytes = size_t(1) << 20;
+
+// The longest CSV record the fields can take: each cell at its longest (a text of the most characters
+// the field holds, three UTF-8 bytes each; a BLOB's base64; room to spare for a number), quoted, with
+// its comma and the line break.
+static size_t MaxRecordBytes(const std::vector<TTallyField>& fields) {
+    constexpr size_t kBlob = 1073741823; // the longest BLOB a table holds
+    size_t total = 2;
+    for (const TTallyField& f : fields) {
+        size_t cell = 1024;
+        switch (f.FieldType) {
+        case vftShortString:
+            cell = 3 * size_t(f.Length);
+            break;
+        case vftString:
+            cell = 3 * size_t(std::min(f.Length, kMaxHeapText));
+            break;
+        case vftMemo:
+        case vftFmtMemo:
+            cell = 3 * kBlob;
+            break;
+        case vftBlob:
+        case vftGraphic:
+            cell = (kBlob + 2) / 3 * 4;
+            break;
+        default:
+            break;
+        }
+        total += cell + 3;
+    }
+    return total;
+}
+
 // `source` names the CSV in messages about its content (empty for a text held in memory).
 static size_t ImportCsv(TCsvReader& csv, const std::string& source, const std::string& outFile,
                         const TImportOptions& options) {
@@ -156,6 +199,7 @@ static size_t ImportCsv(TCsvReader& csv, const std::string& source, const std::s
                          ", not UTF-8");
     TCsvRow header, row;
     std::string error;
+    csv.SetRecordLimit(kMaxHeaderBytes);
     if (!csv.Next(header, error)) throw inCsv(error.empty() ? "the CSV has no header line" : error);
 
     std::vector<TTallyFieldDef> defs;
@@ -184,6 +228,7 @@ static size_t ImportCsv(TCsvReader& csv, const std::string& source, const std::s
         if (store.TableComment.size() > kMaxComment)
             throw TToolError("comment: longer than " + std::to_string(kMaxComment) + " characters");
     }
+    csv.SetRecordLimit(MaxRecordBytes(store.Fields()));
     TTallyImageWriter writer;
     std::string reason;
     if (!writer.Begin(store, outFile, reason)) throw TToolError(WriteError(outFile, reason));
@@ -227,6 +272,7 @@ size_t ImportCsv(std::string_view csvText, const std::string& outFile, const TIm
 }
 
 size_t ImportCsvFile(const std::string& csvFile, const std::string& outFile, const TImportOptions& options) {
+    RefuseOwnInput(outFile, {csvFile});
     TInput in = OpenInput(csvFile);
     TCsvReader csv([&](char* buffer, size_t size) {
         const size_t n = std::fread(buffer, 1, size, in.get());
@@ -353,7 +399,11 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
             }
         }
     }
-    table.Open();
+    try {
+        table.Open();
+    } catch (const ETallyError& e) {
+        throw TToolError(NamingFile(fileName, e.what()));
+    }
     ApplyExportOptions(table, options);
 
     const TTallyCursor& store = *table.Store();
@@ -413,6 +463,12 @@ std::string RecordCsv(const TTallyDataset& table, const TTallyRecord& record) {
     std::string out;
     AppendRecordRow(out, *table.Store(), record.Data, static_cast<int>(record.Seq) + 1);
     return out;
+}
+
+void RefuseOwnInput(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs)
+        if (!input.empty() && SameFile(output, input))
+            throw TToolError(output + " is an input of this command; not overwritten");
 }
 
 void WriteWholeFile(const std::string& fileName, std::string_view data) {

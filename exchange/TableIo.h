@@ -65,7 +65,8 @@ struct TExportOptions {
 void ApplyExportOptions(tally::TTallyTable& table, const TExportOptions& options);
 
 // Opens `fileName` read-only through the dataset and returns the CSV of its record view: the header
-// in ImportCsv's form, then one row per record. Engine failures come through as ETallyError.
+// in ImportCsv's form, then one row per record. A table that does not open is a TToolError naming the
+// file with the engine's text; other engine failures come through as ETallyError.
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options);
 // The same, written to `out` as it goes. A failure part-way leaves the rows before it written.
 void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& out);
@@ -80,6 +81,11 @@ bool ViewCsv(const tally::TTallyDataset& table, const std::vector<int>* rows, st
              const TCsvProgress& progress = {});
 // One record of an open dataset as a CSV row with its closing LF.
 std::string RecordCsv(const tally::TTallyDataset& table, const tally::TTallyRecord& record);
+
+// Throws TToolError naming `output` when it is the same file as one of `inputs` (the same device and
+// inode, through links and other names too): writing it would destroy what the command reads. Empty
+// names are skipped.
+void RefuseOwnInput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Writes a whole file through the engine's safe write (a new file renamed over the old one), so a
 // failure leaves any earlier file as it was. Throws TToolError with the reason.

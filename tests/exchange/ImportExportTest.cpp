@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace exchange;
@@ -286,7 +287,90 @@ TEST(ImportExport, InputsThatAreNotFilesAreRefusedByName) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("t.dat")));
 }
 
-TEST(ImportExport, DamagedOrMissingTablesFailWithTheEngineText) {
+// Every writer of the tool refuses a target that is not a regular file (a pipe, a device node, through
+// a link too), an output that is one of the command's own inputs (by any name), and a link someone
+// else left in a shared sticky folder; each refusal is one line naming the file, and nothing changes.
+TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
+    TScratchDir dir;
+    const std::string csv = dir.Write("c.csv", "Name:s40\nfirst\n");
+    ASSERT_EQ(RunTool({"import", csv, dir.File("t.dat")}).Code, 0);
+    const std::string table = dir.File("t.dat"),
+                      fedach = dir.Write("fedwire.txt", "021000021" + std::string(92, ' ') + "\n");
+    const std::string fifo = dir.File("pipe"), device = dir.File("null"), toFifo = dir.File("to-pipe");
+    const std::string csvLink = dir.File("c-link.csv"), hardLink = dir.File("t-hard.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, toFifo);
+    std::filesystem::create_symlink(csv, csvLink);
+    std::filesystem::create_hard_link(table, hardLink);
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const std::string pw = dir.Write("pw.txt", "secret\n");
+
+    const auto notRegular = [](const std::string& f) { return f + " is not a regular file; not replaced\n"; };
+    const auto ownInput = [](const std::string& f) {
+        return f + " is an input of this command; not overwritten\n";
+    };
+    std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"import", csv, fifo}, notRegular(fifo)},
+        {{"import", csv, toFifo}, notRegular(toFifo)},
+        {{"export", table, "--output", fifo}, notRegular(fifo)},
+        {{"import-fedwire", fedach, fifo}, notRegular(fifo)},
+        {{"import", csv, csv}, ownInput(csv)},
+        {{"import", csv, csvLink}, ownInput(csvLink)},
+        {{"export", table, "--output", table}, ownInput(table)},
+        {{"export", table, "--output", hardLink}, ownInput(hardLink)},
+        {{"export", table, "--password-file", pw, "--output", pw}, ownInput(pw)},
+        {{"import-fedach", fedach, fedach, "--as", "aba"}, ownInput(fedach)},
+        {{"import-fedwire", fedach, fedach}, ownInput(fedach)},
+    };
+    if (haveDevice) {
+        cases.push_back({{"import", csv, device}, notRegular(device)});
+        cases.push_back({{"export", table, "--output", device}, notRegular(device)});
+    }
+    const std::string csvBefore = ReadBytes(csv), tableBefore = ReadBytes(table), pwBefore = ReadBytes(pw);
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        auto r = RunTool(args);
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Err, message);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (haveDevice) {
+        ASSERT_EQ(::stat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_EQ(ReadBytes(csv), csvBefore);
+    EXPECT_EQ(ReadBytes(table), tableBefore);
+    EXPECT_EQ(ReadBytes(pw), pwBefore);
+    // A link to a regular file of the caller's is written through, as before.
+    const std::string out = dir.File("out.csv"), outLink = dir.File("out-link.csv");
+    dir.Write("out.csv", "old\n");
+    std::filesystem::create_symlink(out, outLink);
+    ASSERT_EQ(RunTool({"export", table, "--output", outLink}).Code, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(outLink));
+    EXPECT_EQ(ReadBytes(out), "Name:s40\nfirst\n");
+
+    // A link another user planted in a shared sticky folder is not followed onto the caller's file.
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const std::string shared = dir.File("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.Write("victim.dat", tableBefore), planted = shared + "/out.dat";
+    std::filesystem::create_symlink(victim, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"import", csv, planted},
+                                                 {"export", table, "--output", planted},
+                                                 {"protect", planted, "--password-stdin"}}) {
+        SCOPED_TRACE(args[0]);
+        auto r = RunTool(args, "secret\n");
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Err, planted + " is a link another user made in a shared folder; not followed\n");
+    }
+    EXPECT_EQ(ReadBytes(victim), tableBefore);
+}
+
+TEST(ImportExport, DamagedOrMissingTablesFailNamingTheFileWithTheEngineText) {
     TScratchDir dir;
     ASSERT_EQ(
         RunTool({"import", dir.Write("in.csv", "Name:s40,N:i\nfirst,1\nsecond,2\n"), dir.File("t.dat")}).Code,
@@ -306,7 +390,7 @@ TEST(ImportExport, DamagedOrMissingTablesFailWithTheEngineText) {
         for (const char* cmd : {"export", "info"}) {
             auto r = RunTool({cmd, file});
             EXPECT_EQ(r.Code, 1) << cmd << " " << file;
-            EXPECT_EQ(r.Err, message) << cmd << " " << file;
+            EXPECT_EQ(r.Err, file + ": " + message) << cmd << " " << file;
             EXPECT_EQ(r.Out, "") << cmd;
         }
     }
@@ -375,6 +459,51 @@ TEST(ImportExport, InfoListsTheTableAndEveryField) {
                          "1  Code  XXX        9     short string, length 9\n"
                          "2  Name  XXX        s60   string, length 60\n"
                          "3  When  XXX        d     date\n");
+}
+
+// A table's own texts (comment, field names, defaults) are shown by info, never echoed: an escape
+// sequence or an operating system command in them would act on the terminal.
+TEST(ImportExport, InfoShowsControlCharactersOfTheTable) {
+    TScratchDir dir;
+    tally::TTallyCursor store;
+    tally::TTallyFieldDef def = tally::FieldDef("Na\x1B[2Jme", 'i');
+    def.DefaultValue = "1\x07";
+    store.DefineFields({def});
+    store.TableComment = "Banks\x1B]0;title\x9D";
+    std::string reason;
+    ASSERT_TRUE(store.SaveToFile(dir.File("t.dat"), 0, false, "", reason)) << reason;
+    auto r = RunTool({"info", dir.File("t.dat")});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Comment:     Banks\\x1B]0;title\\u009D\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("1  Na\\x1B[2Jme  XXX        i     integer  1\\x07"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find('\x1B'), std::string::npos);
+}
+
+// A record longer than the fields can hold (an unclosed quote, a file without a line break) is refused
+// naming the line it starts on, before more than about that much is read.
+TEST(ImportExport, RecordsLongerThanTheFieldsHoldAreRefused) {
+    TScratchDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Code:9,N:i\n1,2\n\"" + std::string(3 << 20, 'a'),
+         ": line 3: the record that starts here is longer than "
+         "1059 bytes, more than a record can hold"},
+        {"Code:9" + std::string(3 << 20, 'x'), ": line 1: the record that starts here is longer than 1048576 "
+                                               "bytes, more than a record can hold"},
+    };
+    for (const auto& [csv, message] : cases) {
+        const std::string in = dir.Write("in.csv", csv);
+        auto r = RunTool({"import", in, dir.File("t.dat")});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Err, in + message + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.dat")));
+    // A record at the fields' longest still goes in.
+    std::string euros;
+    for (int k = 0; k < 8191; ++k)
+        euros += "\xE2\x82\xAC";
+    const std::string in = dir.Write("in.csv", "S:s8191\n\"" + euros + "\"\n");
+    auto r = RunTool({"import", in, dir.File("t.dat")});
+    EXPECT_EQ(r.Code, 0) << r.Err;
 }
 
 TEST(ImportExport, ExportFollowsTheFilteredAndSortedView) {

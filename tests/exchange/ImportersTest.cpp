@@ -91,16 +91,35 @@ TEST(DirectoryImport, ALineOfAnotherLengthFailsNamingItAndWritesNothing) {
     TScratchDir dir;
     std::string fedach = ReadBytes(Fixture("fedach-sample.txt"));
     std::string shortLine = fedach.substr(0, fedach.find('\n') + 1) + "012000014O too short\n" + fedach;
-    auto r = RunTool({"import-fedach", dir.Write("bad.txt", shortLine), dir.File("out.dat"), "--as", "aba"});
+    const std::string bad = dir.Write("bad.txt", shortLine);
+    auto r = RunTool({"import-fedach", bad, dir.File("out.dat"), "--as", "aba"});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Err, "line 2: 20 characters, a FedACH record has 155\n");
+    EXPECT_EQ(r.Err, bad + ": line 2: 20 characters, a FedACH record has 155\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
 
     // A FedACH file is not a Fedwire file.
     r = RunTool({"import-fedwire", Fixture("fedach-sample.txt"), dir.File("out.dat")});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Err, "line 1: 155 characters, a Fedwire record has 101\n");
+    EXPECT_EQ(r.Err, Fixture("fedach-sample.txt") + ": line 1: 155 characters, a Fedwire record has 101\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.dat")));
+}
+
+// Blank lines at the end of a directory (as an editor or a download leaves them) are no records.
+TEST(DirectoryImport, TrailingBlankLinesAreTaken) {
+    TScratchDir dir;
+    std::string fedach = ReadBytes(Fixture("fedach-sample.txt"));
+    if (fedach.back() != '\n') fedach += '\n';
+    for (const char* tail : {"\n", "\r\n", "\n\n  \n", " "}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(tail)));
+        auto r = RunTool(
+            {"import-fedach", dir.Write("in.txt", fedach + tail), dir.File("out.dat"), "--as", "aba"});
+        EXPECT_EQ(r.Code, 0) << r.Err;
+    }
+    // A blank line with records after it is still a record of the wrong length.
+    const std::string in = dir.Write("gap.txt", fedach + "\n" + fedach);
+    auto r = RunTool({"import-fedach", in, dir.File("out.dat"), "--as", "aba"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find(in + ": line "), std::string::npos) << r.Err;
 }
 
 TEST(DirectoryImport, AnEmptyDirectoryLeavesTheTableAlone) {

@@ -167,3 +167,18 @@ TEST(Lookup, MissingTablesAreLeftOutAndDamagedOnesReported) {
     EXPECT_NE(r.Err.find("zips.dat: "), std::string::npos);
     EXPECT_NE(r.Err.find("Nothing Found"), std::string::npos);
 }
+
+// Texts from a table are shown, never echoed to the terminal; a table that is there but is not a file
+// is named on standard error.
+TEST(Lookup, ControlCharactersAreShownAndUnreadableTablesNamed) {
+    TLookupFolder folder;
+    ImportCsv("State:2,StateFull:s50\nNY,\"New\x1B]0;owned\x07 York\"\n", "statesus.dat", {});
+    std::filesystem::remove("zips.dat");
+    std::filesystem::create_directory("zips.dat");
+    TRunResult r = RunTool({"lookup", "ny"});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, "state code\nstatesus.dat: NY,New\\x1B]0;owned\\x07 York\n");
+    r = RunTool({"lookup", "10001"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, "zips.dat is a directory\nNothing Found\n");
+}

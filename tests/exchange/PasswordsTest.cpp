@@ -37,7 +37,7 @@ TEST(TableTool, ProtectExportAndUnprotect) {
                                                                   {"unprotect", table}}) {
         r = RunTool(args, "horse\n");
         EXPECT_EQ(r.Code, 1) << args[0];
-        EXPECT_EQ(r.Err, kWrong) << args[0];
+        EXPECT_EQ(r.Err, table + ": " + kWrong) << args[0];
     }
 
     r = RunTool({"unprotect", table, "--password-stdin"}, "horse battery\r\n");
@@ -64,6 +64,15 @@ TEST(TableTool, PasswordOptionMistakes) {
         {{"protect", table, "--password-stdin"}, "", 1, "No password on standard input\n"},
         {{"protect", table, "--password-stdin"}, "\n", 1, "protect: the new password is empty\n"},
         {{"protect", table}, "", 2, "tally-table: protect: give the new password with --password-file"},
+        // A line without end (a file such as /dev/zero) is refused after its limit, not read for ever.
+        {{"protect", table, "--password-file", "/dev/zero"},
+         "",
+         1,
+         "The password line of /dev/zero is longer than 4096 characters\n"},
+        {{"protect", table, "--password-stdin"},
+         std::string(5000, 'p'),
+         1,
+         "The password line of standard input is longer than 4096 characters\n"},
         {{"info", table, "--password-stdin", "--password-file", "x"},
          "p\n",
          2,
