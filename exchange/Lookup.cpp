@@ -531,7 +531,7 @@ std::string LookupReport(const TLookupResult& result, const TLookupTables& table
     std::string out;
     std::set<std::string> samples;
     for (const TLookupReading& r : result.Readings) {
-        out += r.What + '\n';
+        out += Shown(r.What) + '\n';
         // A record's texts are shown, never echoed: an escape sequence in a table would act on the
         // terminal.
         for (const TLookupFinding& f : r.Findings) {

@@ -177,7 +177,8 @@ TEST(Lookup, ControlCharactersAreShownAndUnreadableTablesNamed) {
     std::filesystem::create_directory("zips.dat");
     TRunResult r = RunTool({"lookup", "ny"});
     EXPECT_EQ(r.Code, 0);
-    EXPECT_EQ(r.Out, "state code\nstatesus.dat: NY,New\\x1B]0;owned\\x07 York\n");
+    EXPECT_EQ(r.Out, "US state code NY: New\\x1B]0;owned\\x07 York\n"
+                     "statesus.dat: NY,New\\x1B]0;owned\\x07 York\n");
     r = RunTool({"lookup", "10001"});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "zips.dat is a directory\nNothing Found\n");
