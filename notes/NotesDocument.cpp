@@ -96,7 +96,7 @@ int SizeOfAdjustment(int adjustment) {
     return kSizes[std::clamp(adjustment, -2, 4) + 2];
 }
 
-int ForeignTextStyle(const QTextCharFormat& f, TStyleSheet& sheet) {
+int ForeignTextStyle(const QTextCharFormat& f, const TStyleSheet& sheet, TStyleFinder& finder) {
     TTextStyle s = sheet.Text(tsNormal);
     const QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty() && !families.first().isEmpty()) s.FontName = families.first();
@@ -117,10 +117,10 @@ int ForeignTextStyle(const QTextCharFormat& f, TStyleSheet& sheet) {
         s.Underline = true;
         s.Color = kLinkColor;
     }
-    return sheet.FindOrAddText(std::move(s));
+    return finder.Text(std::move(s));
 }
 
-int ForeignParaStyle(const QTextBlockFormat& f, TStyleSheet& sheet) {
+int ForeignParaStyle(const QTextBlockFormat& f, const TStyleSheet& sheet, TStyleFinder& finder) {
     TParaStyle p = sheet.Para(0);
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     p.Alignment = a & Qt::AlignHCenter   ? TAlignment::Center
@@ -128,22 +128,23 @@ int ForeignParaStyle(const QTextBlockFormat& f, TStyleSheet& sheet) {
                   : a & Qt::AlignJustify ? TAlignment::Justify
                                          : TAlignment::Left;
     p.LeftIndent = std::clamp(static_cast<int>(std::lround(f.leftMargin())), 0, kMaxIndent);
-    return sheet.FindOrAddPara(std::move(p));
+    return finder.Para(std::move(p));
 }
 
-int ForeignListStyle(const QTextListFormat& f, TStyleSheet& sheet) {
+int ForeignListStyle(const QTextListFormat& f, TStyleFinder& finder) {
     TListStyle l = BulletListStyle();
     if (f.style() > 0 || f.style() < QTextListFormat::ListSquare) { // numbers or letters
         l.Name = QStringLiteral("Numbered");
         l.Levels.front().Bullet = false;
     }
-    return sheet.FindOrAddList(std::move(l));
+    return finder.List(std::move(l));
 }
 
 } // namespace
 
 TNotesData DataOf(const QTextDocument& doc, TStyleSheet& sheet) {
     TNotesData d;
+    TStyleFinder finder(sheet); // a foreign document may bring many styles
     std::map<const QTextList*, int> listIds;
     std::map<const QTextList*, int> listStyles;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
@@ -152,13 +153,13 @@ TNotesData DataOf(const QTextDocument& doc, TStyleSheet& sheet) {
         p.Style = bf.hasProperty(kParaStyleProperty) && bf.intProperty(kParaStyleProperty) >= 0 &&
                           bf.intProperty(kParaStyleProperty) < static_cast<int>(sheet.ParaStyles.size())
                       ? bf.intProperty(kParaStyleProperty)
-                      : ForeignParaStyle(bf, sheet);
+                      : ForeignParaStyle(bf, sheet, finder);
         if (const QTextList* list = b.textList()) {
             auto [it, added] = listIds.emplace(list, static_cast<int>(listIds.size()));
             if (added) {
                 const QTextListFormat lf = list->format();
                 const int own = lf.hasProperty(kListStyleProperty) ? lf.intProperty(kListStyleProperty) : -1;
-                listStyles[list] = sheet.ValidList(own) ? own : ForeignListStyle(lf, sheet);
+                listStyles[list] = sheet.ValidList(own) ? own : ForeignListStyle(lf, finder);
             }
             p.ListId = it->second;
             p.List = listStyles[list];
@@ -175,7 +176,7 @@ TNotesData DataOf(const QTextDocument& doc, TStyleSheet& sheet) {
             TRun run;
             run.Style = own >= 0 && own < static_cast<int>(sheet.TextStyles.size())
                             ? own
-                            : ForeignTextStyle(cf, sheet);
+                            : ForeignTextStyle(cf, sheet, finder);
             run.Tag = TagOf(cf);
             if (own < 0 && !sheet.Text(run.Style).Hypertext) run.Tag.clear();
             run.Text = std::move(text);
@@ -218,6 +219,9 @@ QTextCharFormat FirstRunFormat(const TStyleSheet& sheet, const TParagraph& p) {
 void SetDocument(QTextDocument& doc, const TNotesData& data) {
     doc.clear();
     QTextCursor c(&doc);
+    // One edit block: the layout runs once at its end, not after every run inserted (a paragraph of
+    // many runs would otherwise be laid out again for each of them).
+    c.beginEditBlock();
     std::map<int, QTextList*> lists;
     bool first = true;
     for (const TParagraph& p : data.Paragraphs) {
@@ -235,6 +239,7 @@ void SetDocument(QTextDocument& doc, const TNotesData& data) {
         c.setBlockFormat(BlockFormatOf(data.Sheet, 0));
         c.setBlockCharFormat(CharFormatOf(data.Sheet, tsNormal));
     }
+    c.endEditBlock();
     QTextFrameFormat ff = doc.rootFrame()->frameFormat();
     if (data.Background != kNoColor)
         ff.setBackground(ColorOf(data.Background));
@@ -257,18 +262,16 @@ void InsertParagraphs(QTextCursor& c, const TStyleSheet& sheet, const std::vecto
 
 std::vector<TParagraph> MapInto(const TNotesData& data, TStyleSheet& sheet) {
     std::map<int, int> texts, paras, lists;
+    TStyleFinder finder(sheet); // a paste may bring thousands of styles
     std::vector<TParagraph> out = data.Paragraphs;
     for (TParagraph& p : out) {
         auto para = paras.find(p.Style);
-        if (para == paras.end())
-            para = paras.emplace(p.Style, sheet.FindOrAddPara(data.Sheet.Para(p.Style))).first;
+        if (para == paras.end()) para = paras.emplace(p.Style, finder.Para(data.Sheet.Para(p.Style))).first;
         p.Style = para->second;
         if (data.Sheet.ValidList(p.List)) {
             auto list = lists.find(p.List);
             if (list == lists.end())
-                list = lists
-                           .emplace(p.List,
-                                    sheet.FindOrAddList(data.Sheet.ListStyles[static_cast<size_t>(p.List)]))
+                list = lists.emplace(p.List, finder.List(data.Sheet.ListStyles[static_cast<size_t>(p.List)]))
                            .first;
             p.List = list->second;
         } else {
@@ -277,7 +280,7 @@ std::vector<TParagraph> MapInto(const TNotesData& data, TStyleSheet& sheet) {
         for (TRun& run : p.Runs) {
             auto text = texts.find(run.Style);
             if (text == texts.end())
-                text = texts.emplace(run.Style, sheet.FindOrAddText(data.Sheet.Text(run.Style))).first;
+                text = texts.emplace(run.Style, finder.Text(data.Sheet.Text(run.Style))).first;
             run.Style = text->second;
         }
     }

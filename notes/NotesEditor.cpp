@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -103,6 +104,7 @@ TNotesEditor::TNotesEditor(QWidget* parent) : QWidget(parent), urlForm_(std::mak
         CurParaStyleChanged();
         CaretMove();
     });
+    connect(edit_->document(), &QTextDocument::contentsChange, this, &TNotesEditor::NoteContentsChange);
     connect(edit_, &QTextEdit::selectionChanged, this, [this] {
         const bool selected = edit_->textCursor().hasSelection();
         Item(TNotesItem::MakeHyperlink)->setEnabled(selected);

@@ -8,7 +8,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <QFont>
+
 #include <array>
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -142,6 +145,11 @@ class TNotesEditor : public QWidget {
     void ConvertSelection(const std::function<int(int)>& convert, const QString* tag = nullptr);
     QMimeData* MimeOfSelection() const;
     void InsertMime(const QMimeData* source);
+    // The caret status counts lines through the line count each block keeps in the document's block
+    // map (firstLineNumber, lineCount: a tree, not a walk), brought up to date only for the blocks
+    // that changed since the last status, or for all when the width or the font changed.
+    void NoteContentsChange(int position, int removed, int added);
+    void UpdateLineCounts();
 
     TStyleSheet sheet_ = TStyleSheet::Design();
     std::vector<std::pair<QString, QString>> properties_;
@@ -160,6 +168,10 @@ class TNotesEditor : public QWidget {
     int colorTarget_ = 1;
     uint32_t currentTextColor_ = kNoColor;
     uint32_t currentBackColor_ = kNoColor;
+    int linesDirtyFrom_ = 0;
+    int linesDirtyTo_ = INT_MAX; // inclusive; -1 when no block waits, INT_MAX for the document's end
+    qreal linesWidth_ = -1;
+    QFont linesFont_;
 };
 
 // A link's target as a URL: one without a scheme ("www.example.com") is read as the user would mean it.

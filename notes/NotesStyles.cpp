@@ -107,6 +107,68 @@ int TStyleSheet::FindOrAddList(TListStyle s) {
     return FindOrAdd(ListStyles, std::move(s));
 }
 
+namespace {
+
+// Every property SameAs compares, in one key.
+QByteArray KeyOf(const TTextStyle& s) {
+    QByteArray k = s.Name.toUtf8();
+    k += '\0';
+    k += s.FontName.toUtf8();
+    k += '\0';
+    k += QByteArray::number(s.Size) + ',' + QByteArray::number(s.Color) + ',' +
+         QByteArray::number(s.BackColor);
+    k += char('0' + (s.Bold ? 1 : 0) + (s.Italic ? 2 : 0) + (s.Underline ? 4 : 0) + (s.Hypertext ? 8 : 0));
+    return k;
+}
+
+QByteArray KeyOf(const TParaStyle& p) {
+    return p.Name.toUtf8() + '\0' + QByteArray::number(static_cast<int>(p.Alignment)) + ',' +
+           QByteArray::number(p.LeftIndent);
+}
+
+QByteArray KeyOf(const TListStyle& l) {
+    QByteArray k = l.Name.toUtf8();
+    for (const TListLevel& v : l.Levels) {
+        k += '\0';
+        k += v.FontName.toUtf8();
+        k += '\0';
+        k += QByteArray::number(v.Bullet ? 1 : 0) + ',' + QByteArray::number(v.FontSize) + ',' +
+             QByteArray::number(v.FirstIndent) + ',' + QByteArray::number(v.LeftIndent);
+    }
+    return k;
+}
+
+template <class Style>
+int FindOrAddKeyed(std::vector<Style>& styles, QHash<QByteArray, int>& keys, size_t& seen, Style s) {
+    // Styles the sheet holds that the map has not seen yet; the first of equal ones wins.
+    for (; seen < styles.size(); ++seen) {
+        QByteArray key = KeyOf(styles[seen]);
+        if (!keys.contains(key)) keys.insert(std::move(key), static_cast<int>(seen));
+    }
+    QByteArray key = KeyOf(s);
+    if (auto it = keys.constFind(key); it != keys.constEnd()) return it.value();
+    // Nothing equal is there: a copy at the end, as FindOrAdd makes it.
+    s.Standard = false;
+    styles.push_back(std::move(s));
+    seen = styles.size();
+    keys.insert(std::move(key), static_cast<int>(seen) - 1);
+    return static_cast<int>(seen) - 1;
+}
+
+} // namespace
+
+int TStyleFinder::Text(TTextStyle s) {
+    return FindOrAddKeyed(sheet_.TextStyles, texts_, textsSeen_, std::move(s));
+}
+
+int TStyleFinder::Para(TParaStyle s) {
+    return FindOrAddKeyed(sheet_.ParaStyles, paras_, parasSeen_, std::move(s));
+}
+
+int TStyleFinder::List(TListStyle s) {
+    return FindOrAddKeyed(sheet_.ListStyles, lists_, listsSeen_, std::move(s));
+}
+
 const TTextStyle& TStyleSheet::Text(int index) const {
     if (index < 0 || index >= static_cast<int>(TextStyles.size())) index = 0;
     return TextStyles[static_cast<size_t>(index)];

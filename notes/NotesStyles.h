@@ -1,6 +1,8 @@
 // The notes style sheet: text, paragraph and list styles by index, the design-time styles, and the
 // conversions the formatting controls ask for. No widgets here, so the rules are testable on their own.
 #pragma once
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -99,6 +101,23 @@ class TStyleSheet {
 
     // `HypertextStyleTwin`: the style's hypertext (or plain) twin, found or added.
     int HypertextTwin(int index, bool toHypertext);
+};
+
+// FindOrAdd for many styles at once (a paste, a foreign document): each lookup takes constant time
+// instead of a walk over the sheet, so a run of them stays linear. The answers are those of the
+// sheet's own FindOrAdd: the first equal style, or a copy added at the end. Only this finder may add
+// to the sheet while it is in use.
+class TStyleFinder {
+  public:
+    explicit TStyleFinder(TStyleSheet& sheet) : sheet_(sheet) {}
+    int Text(TTextStyle s);
+    int Para(TParaStyle s);
+    int List(TListStyle s);
+
+  private:
+    TStyleSheet& sheet_;
+    QHash<QByteArray, int> texts_, paras_, lists_;
+    size_t textsSeen_ = 0, parasSeen_ = 0, listsSeen_ = 0; // styles of the sheet in the maps
 };
 
 // The state of the formatting controls that the conversions read.

@@ -232,21 +232,51 @@ void TNotesEditor::CaretMove() {
     ShowCaretStatus();
 }
 
-void TNotesEditor::ShowCaretStatus() {
-    if (!OnCaretStatus) return;
+void TNotesEditor::NoteContentsChange(int position, int removed, int added) {
+    // One range in today's positions that covers every change since the last update.
+    if (linesDirtyTo_ < 0) {
+        linesDirtyFrom_ = position;
+        linesDirtyTo_ = position + added;
+        return;
+    }
+    linesDirtyFrom_ = std::min(linesDirtyFrom_, position);
+    if (linesDirtyTo_ == INT_MAX) return;
+    if (linesDirtyTo_ >= position + removed)
+        linesDirtyTo_ += added - removed;
+    else if (linesDirtyTo_ >= position)
+        linesDirtyTo_ = position + added;
+    linesDirtyTo_ = std::max(linesDirtyTo_, position + added);
+}
+
+void TNotesEditor::UpdateLineCounts() {
     QTextDocument* doc = edit_->document();
     doc->documentLayout()->documentSize(); // lays the document out, so its lines are known
-    auto linesOf = [](const QTextBlock& b) {
+    // Another width or font lays every block out anew.
+    if (doc->pageSize().width() != linesWidth_ || doc->defaultFont() != linesFont_) {
+        linesWidth_ = doc->pageSize().width();
+        linesFont_ = doc->defaultFont();
+        linesDirtyFrom_ = 0;
+        linesDirtyTo_ = INT_MAX;
+    }
+    if (linesDirtyTo_ < 0) return;
+    QTextBlock b = doc->findBlock(std::max(linesDirtyFrom_, 0));
+    if (!b.isValid()) b = doc->lastBlock();
+    const QTextBlock last = linesDirtyTo_ == INT_MAX ? doc->lastBlock() : doc->findBlock(linesDirtyTo_);
+    const int lastNumber = last.isValid() ? last.blockNumber() : doc->blockCount() - 1;
+    for (; b.isValid() && b.blockNumber() <= lastNumber; b = b.next()) {
         const QTextLayout* l = b.layout();
-        return l && l->lineCount() > 0 ? l->lineCount() : 1;
-    };
+        b.setLineCount(l && l->lineCount() > 0 ? l->lineCount() : 1);
+    }
+    linesDirtyTo_ = -1;
+}
+
+void TNotesEditor::ShowCaretStatus() {
+    if (!OnCaretStatus) return;
+    UpdateLineCounts();
+    QTextDocument* doc = edit_->document();
     const QTextCursor c = edit_->textCursor();
     const QTextBlock caretBlock = c.block();
-    int line = 0, total = 0;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b.blockNumber() < caretBlock.blockNumber()) line += linesOf(b);
-        total += linesOf(b);
-    }
+    const int line = caretBlock.firstLineNumber(), total = doc->lineCount();
     int column = c.positionInBlock();
     int lineInBlock = 0;
     if (const QTextLayout* l = caretBlock.layout(); l && l->lineCount() > 0) {

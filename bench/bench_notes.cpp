@@ -1,0 +1,119 @@
+// The notes at size: loading "notes.dat" into the editor (read, build the document, lay it out) for one
+// paragraph of many runs and for many paragraphs of a few, pasting many styles in our own clipboard
+// format, and one caret move with its status in a long document. Each should grow in proportion to its
+// size; the complexity line of each family says whether it does.
+#include "notes/NotesDocument.h"
+#include "notes/NotesEditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextCursor>
+#include <benchmark/benchmark.h>
+
+using namespace tellary::notes;
+
+namespace {
+
+// `paragraphs` paragraphs of `runs` runs each, in turn plain and bold so that none are joined.
+QByteArray NotesFile(int paragraphs, int runs) {
+    TNotesData d;
+    for (int i = 0; i < paragraphs; ++i) {
+        TParagraph p;
+        for (int k = 0; k < runs; ++k)
+            p.Runs.push_back(
+                {k % 2 == 0 ? int(tsNormal) : int(tsHeading), {}, QStringLiteral("w%1 ").arg(k)});
+        d.Paragraphs.push_back(std::move(p));
+    }
+    return WriteNotes(d);
+}
+
+void Load(benchmark::State& state, int paragraphs, int runs) {
+    const QByteArray bytes = NotesFile(paragraphs, runs);
+    TNotesEditor ed;
+    ed.resize(800, 600);
+    for (auto _ : state) {
+        ed.SetData(ReadNotes(bytes));
+        ed.Editor()->document()->documentLayout()->documentSize(); // laid out, as at start
+    }
+    state.SetComplexityN(int64_t(paragraphs) * runs);
+    state.counters["bytes"] = double(bytes.size());
+}
+
+void BM_LoadOneParagraph(benchmark::State& state) {
+    Load(state, 1, int(state.range(0)));
+}
+BENCHMARK(BM_LoadOneParagraph)
+    ->RangeMultiplier(4)
+    ->Range(500, 32000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_LoadParagraphsOfTenRuns(benchmark::State& state) {
+    Load(state, int(state.range(0)), 10);
+}
+BENCHMARK(BM_LoadParagraphsOfTenRuns)
+    ->RangeMultiplier(4)
+    ->Range(200, 12800)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_PasteStyles(benchmark::State& state) {
+    TNotesData d;
+    TParagraph p;
+    for (int i = 0; i < state.range(0); ++i) {
+        TTextStyle s = d.Sheet.Text(tsNormal);
+        s.Color = uint32_t(i);
+        d.Sheet.TextStyles.push_back(s);
+        p.Runs.push_back({int(d.Sheet.TextStyles.size()) - 1, {}, QStringLiteral("s%1 ").arg(i)});
+    }
+    d.Paragraphs.push_back(std::move(p));
+    const QByteArray bytes = WriteNotes(d);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ed = std::make_unique<TNotesEditor>();
+        auto* mime = new QMimeData;
+        mime->setData(QLatin1String(kNotesMimeType), bytes);
+        QApplication::clipboard()->setMimeData(mime);
+        state.ResumeTiming();
+        ed->Editor()->paste();
+        state.PauseTiming();
+        ed.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PasteStyles)->RangeMultiplier(4)->Range(500, 32000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One caret move up with the Notes page active (the status bar's line and column), near the end.
+void BM_CaretMove(benchmark::State& state) {
+    TNotesEditor ed;
+    ed.resize(800, 600);
+    ed.show();
+    int shown = 0;
+    ed.OnCaretStatus = [&shown](const QString&, const QString&) { ++shown; };
+    ed.SetActive(true);
+    ed.SetData(ReadNotes(NotesFile(int(state.range(0)), 2)));
+    ed.Editor()->moveCursor(QTextCursor::End);
+    bool up = true;
+    for (auto _ : state) {
+        ed.Editor()->moveCursor(up ? QTextCursor::Up : QTextCursor::Down);
+        up = !up;
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_CaretMove)->RangeMultiplier(4)->Range(1250, 20000)->Unit(benchmark::kMicrosecond)->Complexity();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
