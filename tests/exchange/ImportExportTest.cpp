@@ -4,6 +4,7 @@
 #include "tests/exchange/ToolTestSupport.h"
 
 #include "engine/TallyCursor.h"
+#include "engine/TallyTbl.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -577,3 +578,33 @@ TEST(CommandLine, UsageAndExitCodes) {
 }
 
 } // namespace
+
+// A view written as tab-separated text and as JSON keeps every cell whole: tabs, quotes, line breaks
+// and control characters included, in the chosen fields' order under the given titles.
+TEST(ViewText, TabSeparatedAndJsonKeepAwkwardCells) {
+    EXPECT_EQ(ViewFormatOfFile("a/b.TSV"), TViewFormat::Tsv);
+    EXPECT_EQ(ViewFormatOfFile("b.tab"), TViewFormat::Tsv);
+    EXPECT_EQ(ViewFormatOfFile("b.json"), TViewFormat::Json);
+    EXPECT_EQ(ViewFormatOfFile("b.json/x"), TViewFormat::Csv);
+    EXPECT_EQ(ViewFormatOfFile("b"), TViewFormat::Csv);
+
+    TScratchDir dir;
+    const std::string file = dir.File("t.dat");
+    ImportCsv("Code:3,Name:s40\n001,\"tab\there \"\"q\"\"\nnext\"\n002,\x01 plain\n", file, {});
+    tally::TTallyTable table;
+    table.SetTableName(file);
+    table.SetLoadMode(tally::lmFile);
+    table.SetReadOnly(true);
+    table.Open();
+    const TViewLayout tsv{{1, 0}, {"Name", "Code"}, TViewFormat::Tsv};
+    std::string out;
+    ASSERT_TRUE(ViewText(table, nullptr, tsv, out));
+    EXPECT_EQ(out, "Name\tCode\n\"tab\there \"\"q\"\"\nnext\"\t001\n\x01 plain\t002\n");
+    const std::vector<int> second{1};
+    out.clear();
+    ASSERT_TRUE(ViewText(table, &second, {{}, {}, TViewFormat::Json}, out));
+    EXPECT_EQ(out, "[\n {\"Code:3\": \"002\", \"Name:s40\": \"\\u0001 plain\"}\n]\n");
+    out.clear();
+    ASSERT_TRUE(ViewText(table, nullptr, {{0}, {"C"}, TViewFormat::Json}, out));
+    EXPECT_EQ(out, "[\n {\"C\": \"001\"},\n {\"C\": \"002\"}\n]\n");
+}

@@ -10,12 +10,19 @@
 #include "browser/MessageTimer.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace tellary;
@@ -191,12 +198,13 @@ class LookupExportTest : public QObject {
         QVERIFY(w.Errors.isEmpty());
     }
 
-    void exportWritesTheViewAsTheToolDoes() {
+    void exportWritesTheViewAsUsersExpect() {
         TPageWindow w;
         QTemporaryDir out;
-        QString chosen;
-        w.Form->ExportView().SetFileChooser([&chosen](const QString& suggested) {
-            return chosen.isEmpty() ? QString() : chosen + QLatin1Char('/') + QFileInfo(suggested).fileName();
+        QString chosen, type = TExportView::kTitlesFilter; // the file name (in `out`) and the dialog's type
+        w.Form->ExportView().SetFileDialog([&](const QString&, QString* filter) {
+            *filter = type;
+            return chosen.isEmpty() ? QString() : out.filePath(chosen);
         });
         // The view: filtered and sorted as the page shows it.
         TSearchController& aba = *w.Form->SearchControllerOfTag(kAba);
@@ -204,25 +212,96 @@ class LookupExportTest : public QObject {
         aba.Filter();
         w.Table(kAba).SetIndexFieldNames("BankName");
         QCOMPARE(w.Table(kAba).RecordCount(), 4);
+        // Reachable from the toolbar too.
+        QVERIFY(w.Form->MainToolBar()->actions().contains(w.Form->ExportView().Item()));
 
         w.Form->ExportView().Item()->trigger(); // cancelled: nothing written
         QVERIFY(QDir(out.path()).isEmpty());
 
-        chosen = out.path();
-        w.Form->ExportView().Item()->trigger();
+        // With the typed header chosen, the file is what `tally-table export` writes and import reads back.
         exchange::TExportOptions options;
         options.Filter = w.Table(kAba).Filter();
         options.Sort = "BankName";
-        const std::string expected = exchange::ExportCsv(w.Page(kAba).Table().TableName(), options);
-        QCOMPARE(ReadText(out.filePath(QStringLiteral("aba.csv"))), QString::fromStdString(expected));
-        QCOMPARE(QString::fromStdString(expected).count(QLatin1Char('\n')), 5); // header and four records
+        const QString typed =
+            QString::fromStdString(exchange::ExportCsv(w.Page(kAba).Table().TableName(), options));
+        chosen = QStringLiteral("typed.csv");
+        type = TExportView::kTypedFilter;
+        w.Form->ExportView().Item()->trigger();
+        QCOMPARE(ReadText(out.filePath(chosen)), typed);
+        QCOMPARE(typed.count(QLatin1Char('\n')), 5); // header and four records
+        // Where the file went is said.
+        QCOMPARE(
+            w.Panel(3),
+            QStringLiteral("4 records exported to %1").arg(QDir::toNativeSeparators(out.filePath(chosen))));
+
+        // By default the grid's titles head the columns, in the order the grid shows them.
+        QHeaderView* header = w.Page(kAba).Grid()->horizontalHeader();
+        header->moveSection(6, 0); // Bank Phone first
+        const QString rows = typed.section(QLatin1Char('\n'), 1);
+        QString moved;
+        for (const QString& line : rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList cells = line.split(QLatin1Char(',')); // the NY banks hold no quoted cell
+            moved += (QStringList{cells.last()} + cells.mid(0, 6)).join(QLatin1Char(',')) + QLatin1Char('\n');
+        }
+        chosen = QStringLiteral("titles");
+        type = TExportView::kTitlesFilter;
+        w.Form->ExportView().Item()->trigger(); // no extension: the type's
+        QCOMPARE(
+            ReadText(out.filePath(QStringLiteral("titles.csv"))),
+            QStringLiteral("Bank Phone,ABA Number,Bank Name,Bank Address,Bank City,Bank State,Bank ZiP\n") +
+                moved);
+
+        // Tab-separated text and JSON when the name asks for them.
+        chosen = QStringLiteral("view.tsv");
+        w.Form->ExportView().Item()->trigger();
+        const QStringList tsv = ReadText(out.filePath(chosen)).split(QLatin1Char('\n'));
+        QCOMPARE(tsv.size(), 6); // header, four records, the last line's end
+        QCOMPARE(tsv.front(),
+                 QStringLiteral(
+                     "Bank Phone\tABA Number\tBank Name\tBank Address\tBank City\tBank State\tBank ZiP"));
+        QCOMPARE(tsv.at(1),
+                 moved.section(QLatin1Char('\n'), 0, 0).replace(QLatin1Char(','), QLatin1Char('\t')));
+        chosen = QStringLiteral("view.json");
+        w.Form->ExportView().Item()->trigger();
+        QJsonParseError error;
+        const QJsonDocument json = QJsonDocument::fromJson(ReadText(out.filePath(chosen)).toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(json.array().size(), 4);
+        const QJsonObject first = json.array().at(0).toObject();
+        QCOMPARE(first.value(QStringLiteral("ABA Number")).toString(), moved.section(QLatin1Char(','), 1, 1));
+        QCOMPARE(first.size(), 7);
 
         // A folder that cannot be written: the error is shown, nothing is left behind.
-        chosen = out.filePath(QStringLiteral("missing"));
+        const QStringList before = QDir(out.path()).entryList(QDir::Files);
+        chosen = QStringLiteral("missing/aba.csv");
         w.Form->ExportView().Item()->trigger();
         QCOMPARE(w.Errors.size(), 1);
         QVERIFY(w.Errors.front().contains(QStringLiteral("Cannot write file")));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("aba.csv")});
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), before);
+    }
+
+    void copyRowsWithTitles() {
+        TPageWindow w;
+        QVERIFY(w.ShowActive());
+        QTableView* grid = w.Page(kAba).Grid();
+        grid->setFocus();
+        grid->selectionModel()->select(grid->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->select(grid->model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(
+            data->text(),
+            QStringLiteral(
+                "ABA Number\tBank Name\tBank Address\tBank City\tBank State\tBank ZiP\tBank Phone\n"
+                "021000021\tFIRST NATIONAL BANK\t1 MAIN ST\tNEW YORK\tNY\t10001\t(212)555-0100\n"
+                "021000089\t\"FIRST \"\"QUOTED\"\" BANK\"\t2 ELM ST\tBOSTON\tMA\t02101\t(617)555-0101\n"));
+        QVERIFY2(data->html().contains(QStringLiteral("<th>ABA Number</th>")), qPrintable(data->html()));
+        QVERIFY2(data->html().contains(QStringLiteral("<td>FIRST &quot;QUOTED&quot; BANK</td>")),
+                 qPrintable(data->html()));
+        QCOMPARE(data->html().count(QStringLiteral("<tr>")), 3);
     }
 };
 

@@ -111,6 +111,7 @@ class MainFormTest : public QObject {
                                       "|",
                                       "Copy Selected Field",
                                       "Copy Whole Selected Record",
+                                      "Export the records this page shows as CSV, tab-separated text or JSON",
                                       "|",
                                       "Program Options...",
                                       "About...",
