@@ -320,11 +320,17 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     }
 
     // The fields the load query reads, when it says (a byte per field); empty: all of them.
-    std::vector<uint8_t> queryFields;
+    std::vector<size_t> queryFields;
+    bool partial = false;
     if (LoadQuery && LoadQueryFields) {
         std::vector<bool> reads = LoadQueryFields();
-        if (reads.size() == nf) queryFields.assign(reads.begin(), reads.end());
+        partial = reads.size() == nf;
+        for (size_t i = 0; partial && i < nf; ++i)
+            if (reads[i]) queryFields.push_back(i);
     }
+    // Where each value of the record being read starts, from its size map on (the image may move while
+    // a record is read, the distances do not): a partial build goes straight to the fields it needs.
+    std::vector<size_t> starts(partial ? nf : 0);
 
     // Every record takes at least its size map, so the remaining bytes bound the count.
     records_.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
@@ -346,6 +352,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         for (size_t i = 0; i < nf && failure.empty(); ++i) {
             const uint8_t n = map[i];
             if (n == 0) continue;
+            if (partial) starts[i] = size_t(q - map);
             const FieldPlan& fp = plan[i];
             if (fp.kind == FieldPlan::Fixed) {
                 if (n > fp.maxEntry) {
@@ -399,46 +406,52 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         rec->Data = slot;
         rec->StoredSize = uint32_t(q - map);
         rec->Seq = nextSeq_++;
-        auto build = [&](const uint8_t* only) {
+        // Copies field i's value, which starts at v, into the slot and, for heap kinds, after it.
+        auto put = [&](size_t i, const uint8_t* v, uint8_t*& heapPtr) {
+            const uint8_t n = map[i];
+            const FieldPlan& fp = plan[i];
+            if (fp.kind == FieldPlan::Fixed) {
+                CopyValue(slot + fp.offset, v, n);
+                return v + n;
+            }
+            const uint32_t len = ReadAt<uint32_t>(v);
+            v += 4;
+            if (fp.kind == FieldPlan::Text) {
+                const uint32_t keep = std::min(len, fp.textLimit);
+                CopyValue(heapPtr, v, keep);
+                heapPtr[keep] = 0;
+                WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                heapPtr += keep + 1;
+            } else if (len > 0) {
+                std::memcpy(heapPtr, v, len);
+                WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                WriteAt<uint32_t>(slot + fp.offset + kPtrSize, len);
+                heapPtr += len;
+            }
+            return v + len;
+        };
+        auto build = [&] {
             std::memset(slot, 0, recordSize_);
             uint8_t* heapPtr = slot + recordSize_;
             const uint8_t* v = map + mapSize;
-            for (size_t i = 0; i < nf; ++i) {
-                const uint8_t n = map[i];
-                if (n == 0) continue;
-                const FieldPlan& fp = plan[i];
-                const bool wanted = only == nullptr || only[i] != 0;
-                if (fp.kind == FieldPlan::Fixed) {
-                    if (wanted) CopyValue(slot + fp.offset, v, n);
-                    v += n;
-                    continue;
-                }
-                const uint32_t len = ReadAt<uint32_t>(v);
-                v += 4;
-                if (!wanted) {
-                } else if (fp.kind == FieldPlan::Text) {
-                    const uint32_t keep = std::min(len, fp.textLimit);
-                    CopyValue(heapPtr, v, keep);
-                    heapPtr[keep] = 0;
-                    WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
-                    heapPtr += keep + 1;
-                } else if (len > 0) {
-                    std::memcpy(heapPtr, v, len);
-                    WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
-                    WriteAt<uint32_t>(slot + fp.offset + kPtrSize, len);
-                    heapPtr += len;
-                }
-                v += len;
-            }
+            for (size_t i = 0; i < nf; ++i)
+                if (map[i] != 0) v = put(i, v, heapPtr);
         };
         bool accept = true;
         if (LoadQuery) {
-            build(queryFields.empty() ? nullptr : queryFields.data());
+            if (partial) {
+                std::memset(slot, 0, recordSize_);
+                uint8_t* heapPtr = slot + recordSize_;
+                for (size_t i : queryFields)
+                    if (map[i] != 0) put(i, map + starts[i], heapPtr);
+            } else {
+                build();
+            }
             accept = LoadQuery(*rec);
             if (!accept) ++queried;
-            if (accept && !queryFields.empty()) build(nullptr);
+            if (accept && partial) build();
         } else {
-            build(nullptr);
+            build();
         }
         p = q;
         ++read;
