@@ -386,6 +386,7 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     // The filter is the whole of what a record must pass to be written: the open tests each record as
     // it is read and keeps only those that pass. A filter the table would refuse is left to the usual
     // steps after the open, so that the messages and their order stay as they were.
+    bool filteredWhileReading = false;
     if (!options.Filter.empty()) {
         std::string text, problem;
         if (Utf8ToCp1252(options.Filter, text, problem)) {
@@ -394,6 +395,7 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
                 table.SetFilter(text);
                 table.SetFiltered(true);
                 table.SetLoadViewOnly(true);
+                filteredWhileReading = true;
             } catch (const ETallyError&) {
                 table.SetFiltered(false);
             }
@@ -402,6 +404,9 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     try {
         table.Open();
     } catch (const ETallyError& e) {
+        // With the image read, what failed is the filter (a field it names is missing, fields it compares
+        // cannot be compared): its message, as when the filter is applied after the open, names no file.
+        if (filteredWhileReading && table.Store() != nullptr) throw;
         throw TToolError(NamingFile(fileName, e.what()));
     }
     ApplyExportOptions(table, options);
