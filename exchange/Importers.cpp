@@ -18,6 +18,13 @@ constexpr size_t kFedwireWidth = 101;
 constexpr size_t kRoutingCityLength = 21;
 // Detail lines per kind of report; the counts always cover everything.
 constexpr size_t kDetailLimit = 10;
+// Records between two progress reports.
+constexpr size_t kProgressStep = 2048;
+
+// Reports progress and stops the import when the callback says so.
+void Progress(const TImportProgress& progress, size_t done, size_t total) {
+    if (progress && !progress(done, total)) throw TImportCancelled();
+}
 
 struct TLine {
     std::string_view Text;
@@ -99,7 +106,8 @@ struct TRow {
 
 // Drops repeated routing numbers (the first stays), reports failing check digits, and writes the table.
 void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::string& outFile,
-               const std::string& commentUtf8, std::ostream& log, TImportReport& report) {
+               const std::string& commentUtf8, std::ostream& log, TImportReport& report,
+               const TImportProgress& progress) {
     TTallyCursor store;
     store.DefineFields(Layout(layout));
     if (!commentUtf8.empty()) {
@@ -133,6 +141,8 @@ void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::stri
     // An empty download (or the wrong file) must not replace a good table with an empty one.
     if (store.Records().empty())
         throw TToolError("the directory holds no records; " + outFile + " not written");
+    // The last moment to stop: after this the new table replaces the old one.
+    Progress(progress, report.Lines, report.Lines);
     SaveStore(store, outFile);
 }
 
@@ -171,7 +181,8 @@ bool RoutingCheckDigitValid(std::string_view number) {
 }
 
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
-                           const std::string& commentUtf8, std::ostream& log, const std::string& source) {
+                           const std::string& commentUtf8, std::ostream& log, const std::string& source,
+                           const TImportProgress& progress) {
     TImportReport report;
     std::vector<TLine> lines = SplitRecords(directory, kFedAchWidth, "FedACH", source);
     report.Lines = lines.size();
@@ -179,6 +190,7 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
     std::vector<TRow> rows;
     rows.reserve(lines.size());
     for (const TLine& l : lines) {
+        if (l.Number % kProgressStep == 0) Progress(progress, l.Number, lines.size());
         char office = l.Text[9];
         if (office == 'O') {
             ++report.MainOffices;
@@ -210,13 +222,14 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
     cuts.Finish();
     report.OtherOffice = others.Count();
     report.CutCities = cuts.Count();
-    WriteRows(rows, layout, outFile, commentUtf8, log, report);
+    WriteRows(rows, layout, outFile, commentUtf8, log, report, progress);
     LogSummary(log, report, true, layout == TAchLayout::Routing);
     return report;
 }
 
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
-                            const std::string& commentUtf8, std::ostream& log, const std::string& source) {
+                            const std::string& commentUtf8, std::ostream& log, const std::string& source,
+                            const TImportProgress& progress) {
     TImportReport report;
     std::vector<TLine> lines = SplitRecords(directory, kFedwireWidth, "Fedwire", source);
     report.Lines = lines.size();
@@ -224,6 +237,7 @@ TImportReport ImportFedwire(std::string_view directory, const std::string& outFi
     std::vector<TRow> rows;
     rows.reserve(lines.size());
     for (const TLine& l : lines) {
+        if (l.Number % kProgressStep == 0) Progress(progress, l.Number, lines.size());
         rows.push_back(
             {l.Number,
              {Field(l.Text, 1, 9), Field(l.Text, 28, 63), RoutingCity(Field(l.Text, 66, 90), l.Number, cuts),
@@ -231,7 +245,7 @@ TImportReport ImportFedwire(std::string_view directory, const std::string& outFi
     }
     cuts.Finish();
     report.CutCities = cuts.Count();
-    WriteRows(rows, TAchLayout::Routing, outFile, commentUtf8, log, report);
+    WriteRows(rows, TAchLayout::Routing, outFile, commentUtf8, log, report, progress);
     LogSummary(log, report, false, true);
     return report;
 }

@@ -2,7 +2,9 @@
 // downloads): they build the ABA table and the routing table.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,16 +27,28 @@ struct TImportReport {
 // The check of a nine-digit routing number: 3(d1+d4+d7) + 7(d2+d5+d8) + (d3+d6+d9) is a multiple of 10.
 bool RoutingCheckDigitValid(std::string_view number);
 
+// Told how many of the directory's `total` records are read so far (every few thousand, and once more
+// when all are, just before the table is written); returning false stops the import, and nothing is
+// written then.
+using TImportProgress = std::function<bool(size_t done, size_t total)>;
+
+// An import stopped through its progress callback: nothing was written.
+class TImportCancelled : public std::runtime_error {
+  public:
+    TImportCancelled() : std::runtime_error("import cancelled") {}
+};
+
 // FedACH participant directory (155-character records) into the ABA or the routing layout.
 // `log` gets one line per reported record (at most a few of each kind) and the counts.
 // Throws TToolError naming the file (`source`, when given) and the line for a record of the wrong
 // length. Nothing is written on failure.
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
-                           const std::string& commentUtf8, std::ostream& log, const std::string& source = {});
+                           const std::string& commentUtf8, std::ostream& log, const std::string& source = {},
+                           const TImportProgress& progress = {});
 
 // Fedwire participant directory (101-character records) into the routing layout.
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
-                            const std::string& commentUtf8, std::ostream& log,
-                            const std::string& source = {});
+                            const std::string& commentUtf8, std::ostream& log, const std::string& source = {},
+                            const TImportProgress& progress = {});
 
 } // namespace exchange

@@ -138,6 +138,42 @@ TEST(DirectoryImport, AnEmptyDirectoryLeavesTheTableAlone) {
     }
 }
 
+// Progress comes every few thousand records and once more just before the write; a "stop" there, the
+// last moment, still leaves the old table whole.
+TEST(DirectoryImport, ProgressReportsAndStopsBeforeTheWrite) {
+    TScratchDir dir;
+    const std::string out = dir.File("routings.dat");
+    std::string fedwire;
+    const std::string line = ReadBytes(Fixture("fedwire-sample.txt")).substr(0, 102);
+    for (int i = 0; i < 5000; ++i) {
+        std::string number = std::to_string(100000000 + i);
+        fedwire += number + line.substr(9);
+    }
+    std::ostringstream log;
+    std::vector<std::pair<size_t, size_t>> calls;
+    const TImportReport report = ImportFedwire(fedwire, out, "", log, "", [&](size_t done, size_t total) {
+        calls.emplace_back(done, total);
+        return true;
+    });
+    EXPECT_EQ(report.Written, 5000u);
+    const std::vector<std::pair<size_t, size_t>> expected = {{2048, 5000}, {4096, 5000}, {5000, 5000}};
+    EXPECT_EQ(calls, expected);
+    const std::string good = ReadBytes(out);
+
+    for (size_t stopAt : {size_t(2048), size_t(5000)}) {
+        SCOPED_TRACE(stopAt);
+        auto stop = [stopAt](size_t done, size_t) { return done < stopAt; };
+        EXPECT_THROW(
+            ImportFedwire(ReadBytes(Fixture("fedwire-sample.txt")) + fedwire, out, "", log, "", stop),
+            TImportCancelled);
+        EXPECT_THROW(ImportFedAch(ReadBytes(Fixture("fedach-sample.txt")), TAchLayout::Aba,
+                                  dir.File("aba.dat"), "", log, "", [](size_t, size_t) { return false; }),
+                     TImportCancelled);
+        EXPECT_EQ(ReadBytes(out), good);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("aba.dat")));
+    }
+}
+
 TEST(DirectoryImport, RoutingCheckDigit) {
     const std::pair<const char*, bool> cases[] = {
         {"011000015", true},  {"012000014", true},  {"061000049", true}, {"000000000", true},
