@@ -8,9 +8,14 @@
 #include "browser/TitleSort.h"
 #include "ui/GuardedConnect.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -134,6 +139,38 @@ int TTablePage::DefaultColumnWidth(int column) const {
 
 std::vector<int> TTablePage::SelectedRows() const {
     return selectionOrder_ ? selectionOrder_->Rows() : std::vector<int>{};
+}
+
+void TTablePage::SetNotice(const QString& text, QAction* action) {
+    if (!notice_) {
+        if (text.isEmpty()) return;
+        // The colours of a tooltip: set off from the grid in every skin, and readable in each.
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("Notice"));
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setBackgroundRole(QPalette::ToolTipBase);
+        frame->setForegroundRole(QPalette::ToolTipText);
+        frame->setAutoFillBackground(true);
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(8, 4, 4, 4);
+        noticeLabel_ = new QLabel(frame);
+        noticeLabel_->setWordWrap(true);
+        noticeLabel_->setForegroundRole(QPalette::ToolTipText);
+        noticeButton_ = new QPushButton(frame);
+        noticeButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(noticeLabel_, 1);
+        row->addWidget(noticeButton_, 0, Qt::AlignVCenter);
+        notice_ = frame;
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, notice_);
+    }
+    noticeLabel_->setText(text);
+    QObject::disconnect(noticeClick_);
+    noticeButton_->setVisible(action != nullptr);
+    if (action) {
+        noticeButton_->setText(action->text());
+        noticeClick_ = connect(noticeButton_, &QPushButton::clicked, action, &QAction::trigger);
+    }
+    notice_->setVisible(!text.isEmpty());
 }
 
 void TTablePage::DataEvent(const tally::TDataChange& change) {

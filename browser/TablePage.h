@@ -10,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+class QAction;
+class QLabel;
+class QPushButton;
 class QTableView;
 
 namespace tellary {
@@ -45,6 +48,14 @@ class TTablePage : public QWidget {
     // multi-row selection, empty.
     std::vector<int> SelectedRows() const;
 
+    // A line above the grid saying what the page holds, with a button beside it that runs `action`
+    // (none when null); an empty text hides the line.
+    void SetNotice(const QString& text, QAction* action = nullptr);
+    // The line's parts; null until a notice was first set.
+    QWidget* Notice() const { return notice_; }
+    QLabel* NoticeLabel() const { return noticeLabel_; }
+    QPushButton* NoticeButton() const { return noticeButton_; }
+
   private:
     void DataEvent(const tally::TDataChange& change);
     void CurrentRowChanged(const QModelIndex& current);
@@ -57,6 +68,10 @@ class TTablePage : public QWidget {
     QTableView* grid_;
     std::optional<TSearchPanel> panel_;
     TSelectionOrder* selectionOrder_ = nullptr;
+    QWidget* notice_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QPushButton* noticeButton_ = nullptr;
+    QMetaObject::Connection noticeClick_;
     bool syncing_ = false; // a move between grid and table is in progress: do not echo it back
     bool selectionFollowsRecord_ = true;
 };
