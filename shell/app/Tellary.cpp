@@ -28,6 +28,9 @@ void OpenAboutFrom(TMainForm& mainForm, TAbout& about) {
     QAction* button = mainForm.ToolAction(TToolButton::About);
     button->setEnabled(true);
     GuardedConnect(button, &QAction::triggered, &about, &TAbout::Open);
+    // An import replaces a table while the program runs: the counts follow.
+    QObject::connect(&mainForm, &TMainForm::RecordTotalsChanged, &about,
+                     [&about, &mainForm] { about.ShowCounts(mainForm.RecordTotals()); });
 }
 
 int RunTellary(char* programPath) {

@@ -9,7 +9,7 @@ class TMainForm;
 // The program's font size, set once the application object exists.
 void UseCompactFont();
 
-// The main toolbar's "About..." button opens the about dialog.
+// The main toolbar's "About..." button opens the about dialog, whose counts follow the record totals.
 void OpenAboutFrom(TMainForm& mainForm, TAbout& about);
 
 // Runs the program; returns the process exit code (1 when the tables could not be opened).

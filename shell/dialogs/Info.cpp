@@ -141,9 +141,7 @@ TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options
         auto* caption = new QLabel(QString::fromLatin1(r.Caption), this);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (r.Hint) caption->setToolTip(kStableHint);
-        const QString count =
-            r.Tag < 0 ? QStringLiteral("114") : QString::number(recordTotals[static_cast<size_t>(r.Tag)]);
-        auto* value = new QLabel(count, this);
+        auto* value = new QLabel(this);
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
@@ -152,6 +150,7 @@ TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options
         captions_[static_cast<size_t>(row)] = caption;
         counts_[static_cast<size_t>(row)] = value;
     }
+    ShowCounts(recordTotals);
     layout->addLayout(counts);
 
     // Donation panel.
@@ -199,6 +198,14 @@ TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options
     link_->setAlignment(Qt::AlignCenter);
     GuardedConnect(link_, &TLinkLabel::Clicked, this, &TAbout::LinkClick);
     layout->addWidget(link_, 0, Qt::AlignHCenter);
+}
+
+void TAbout::ShowCounts(const std::array<int, kPageCount>& recordTotals) {
+    for (int row = 0; row < kCountRows; ++row) {
+        const TCountRow& r = CountRows()[static_cast<size_t>(row)];
+        counts_[static_cast<size_t>(row)]->setText(
+            r.Tag < 0 ? QStringLiteral("114") : QString::number(recordTotals[static_cast<size_t>(r.Tag)]));
+    }
 }
 
 void TAbout::Open() {

@@ -1,5 +1,5 @@
-// The about dialog: the program's version, each table's record count at start, the donation panel,
-// the data notice and the link to the maker's site.
+// The about dialog: the program's version, each table's record count (at start, and again when an import
+// replaces a table), the donation panel, the data notice and the link to the maker's site.
 #pragma once
 #include "browser/Catalogue.h"
 
@@ -54,6 +54,8 @@ class TAbout : public QDialog {
     explicit TAbout(const std::array<int, kPageCount>& recordTotals);
     TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options);
 
+    // Shows the record counts of `recordTotals` (by page tag); the UK row keeps its fixed text.
+    void ShowCounts(const std::array<int, kPageCount>& recordTotals);
     // Disables the main window and shows the dialog without waiting for it.
     void Open();
     // Puts the donation account number on the clipboard.

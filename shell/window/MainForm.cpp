@@ -13,6 +13,7 @@
 #include "shell/skins/Artwork.h"
 #include "shell/skins/SkinEngine.h"
 #include "shell/window/Conf.h"
+#include "shell/window/DirectoryImport.h"
 #include "shell/window/ExportView.h"
 #include "shell/window/LookupBox.h"
 #include "shell/window/WindowFrame.h"
@@ -87,6 +88,8 @@ TMainForm::TMainForm(TOptions options)
     // Page changes are handled from here on; start-up ran the handler once itself.
     GuardedConnect(pageControl_, &QTabWidget::currentChanged, this, &TMainForm::PageControlChange);
     if (startFailed_) return;
+    // The ABA and routing pages say so while they hold the bundled samples.
+    directoryImport_->ShowSampleNotices();
 
     // The options dialog, created once after the main window has read the settings.
     config_ = std::make_unique<TConfig>(*this);
@@ -212,6 +215,7 @@ void TMainForm::BuildControllers() {
     GuardedConnect(findAgain, &QShortcut::activated, this, &TMainForm::FindAgainClick);
     lookupBox_ = new TLookupBox(*this);
     exportView_ = new TExportView(*this);
+    directoryImport_ = new TDirectoryImport(*this);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     GuardedConnect(quit, &QShortcut::activated, this, &TMainForm::RequestExit);
 }
@@ -395,6 +399,29 @@ void TMainForm::PageControlChange() {
         return;
     }
     status_->ShowTotal(recordTotals_[static_cast<size_t>(tag)]);
+}
+
+void TMainForm::ReopenTable(int tag, const QString& path) {
+    TTablePage* page = PageOfTag(tag);
+    if (!page) return;
+    tally::TTallyTable& t = page->Table();
+    const std::string old = t.TableName();
+    const bool filtered = t.Filtered();
+    // The total counts every record, as at start; the page's filter goes back on afterwards.
+    t.SetTableName(QFile::encodeName(path).toStdString()); // closes the old one
+    t.SetFiltered(false);
+    try {
+        t.Open();
+    } catch (...) {
+        t.SetTableName(old);
+        t.Open();
+        t.SetFiltered(filtered);
+        throw;
+    }
+    recordTotals_[static_cast<size_t>(tag)] = t.RecordCount();
+    t.SetFiltered(filtered);
+    if (ActiveTag() == tag) PageControlChange();
+    emit RecordTotalsChanged();
 }
 
 bool TMainForm::SaveNotesAtClose() {

@@ -31,6 +31,7 @@ class TNotesEditor;
 }
 
 class TConfig;
+class TDirectoryImport;
 class TExportView;
 class TLookupBox;
 class TMessageTimer;
@@ -105,6 +106,7 @@ class TMainForm : public QMainWindow {
     QAction* CopyWholeRecordItem() const { return copyWholeRecordItem_; }
     TLookupBox& LookupBox() const { return *lookupBox_; }
     TExportView& ExportView() const { return *exportView_; }
+    TDirectoryImport& DirectoryImport() const { return *directoryImport_; }
 
     // Handlers (one routine each for the families of like handlers).
     void DataSourceDataChange(int table);
@@ -132,9 +134,16 @@ class TMainForm : public QMainWindow {
     bool CloseDone() const { return closeSequence_.Done(); }
     const TCloseSequence& CloseSteps() const { return closeSequence_; }
 
+    // Opens the table of the page with `tag` from `path` in place of the one open now (an import has just
+    // written it): the grid, the status bar and the record totals follow, with the page's filter and sort
+    // kept. When the new file does not open, the old one opens again and the engine's error is raised.
+    void ReopenTable(int tag, const QString& path);
+
   signals:
     // The close sequence has run and the window closes: the program ends (sent once).
     void Closed();
+    // A table was replaced after start: RecordTotals() holds the new figures.
+    void RecordTotalsChanged();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -179,6 +188,7 @@ class TMainForm : public QMainWindow {
     std::array<int, kPageCount> recordTotals_{};
     TLookupBox* lookupBox_ = nullptr;
     TExportView* exportView_ = nullptr;
+    TDirectoryImport* directoryImport_ = nullptr;
     bool startFailed_ = false;
     QStringList startFailures_;
     bool shown_ = false;

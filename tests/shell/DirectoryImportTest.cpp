@@ -1,8 +1,20 @@
 // The user's own tables folder in the program: a table there takes the place of the bundled one at
-// start, while the bundled tables stay as they are.
+// start, and "Import directory..." builds the ABA and routing tables there from the directory files,
+// shown at once, while the bundled tables stay as they are.
+#include "shell/window/DirectoryImport.h"
+#include "browser/GridModel.h"
+#include "engine/TallyCursor.h"
+#include "shell/app/Tellary.h"
+#include "shell/dialogs/Info.h"
+#include "shell/window/LookupBox.h"
 #include "shell/window/MainForm.h"
 #include "tests/browser/PageFixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tellary;
@@ -10,19 +22,67 @@ using namespace tellary::test;
 
 namespace {
 
-constexpr int kAba = 0, kRouting = 8; // page tags
+constexpr int kAba = 0, kZip = 1, kRouting = 8; // page tags
+
+QString Fixture(const char* name) {
+    return QStringLiteral(EXCHANGE_FIXTURES "/") + QLatin1String(name);
+}
+
+// A table of the bundled kind: a few rows under the samples' comment.
+bool WriteSampleTable(const QString& path, int table) {
+    tally::TTallyCursor store;
+    std::vector<tally::TTallyFieldDef> defs;
+    for (const std::string& f : TableFields(table))
+        defs.push_back(tally::FieldDef(f, 's', 40));
+    store.DefineFields(defs);
+    store.TableComment = "Sample rows only: build the real table with tally-table import-fedach";
+    for (int r = 0; r < 2; ++r) {
+        tally::TTallyRecord* rec = store.AppendRecord();
+        for (int f = 0; f < static_cast<int>(defs.size()); ++f)
+            store.StoreText(*rec, f, f == 1 ? "SAMPLE ROW - NOT A REAL BANK" : "0");
+    }
+    std::string reason;
+    return store.SaveToFile(path.toStdString(), 0, false, "", reason);
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString WriteText(const QDir& dir, const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qWarning("cannot write %s", name);
+    return f.fileName();
+}
 
 // The main window over the fixture tables of the current directory, with a user's tables folder of its own.
 class TImportWindow {
   public:
-    TImportWindow() { WriteAllTables(cwd_.Dir()); }
+    // The bundled ABA and routing tables are the samples when `samples` is set.
+    explicit TImportWindow(bool samples = false) {
+        WriteAllTables(cwd_.Dir());
+        if (samples)
+            for (int table : {1, 9})
+                WriteSampleTable(cwd_.Dir().filePath(Latin(TableSpec(table).FileName)), table);
+    }
+    static QString Latin(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
     void Start() {
         TMainForm::TOptions o;
         o.ProgramDir = cwd_.Path();
         o.ShowStartError = [this](const QString& m) { StartErrors << m; };
         o.UserTablesDir = UserDir();
         Form = std::make_unique<TMainForm>(std::move(o));
+        Import().SetFileChooser([this](int) { return Chosen; });
     }
+    TDirectoryImport& Import() const { return Form->DirectoryImport(); }
+    QString UserTable(const char* name) const { return UserDir() + QLatin1Char('/') + QLatin1String(name); }
+    // The line above a page's grid, when it shows.
+    bool NoticeShown(int tag) const {
+        QWidget* notice = Form->PageOfTag(tag)->Notice();
+        return notice && !notice->isHidden();
+    }
+    QString Message() const { return Form->Status().Text(TStatusPanels::kMessage); }
     QString UserDir() const { return user_.path() + QStringLiteral("/tables"); }
     QDir Cwd() const { return cwd_.Dir(); }
     std::map<QString, QString> Bundled() const { return cwd_.Snapshot(); }
@@ -40,6 +100,7 @@ class TImportWindow {
   public:
     QStringList& Errors = log_.Errors;
     QStringList StartErrors;
+    QString Chosen; // what the file question answers
     std::unique_ptr<TMainForm> Form;
 };
 
@@ -76,6 +137,159 @@ class DirectoryImportTest : public QObject {
         QVERIFY2(broken.StartErrors.front().contains(QStringLiteral("\n\r") + bad.fileName() +
                                                      QStringLiteral("\n\r")),
                  qPrintable(broken.StartErrors.front()));
+    }
+
+    // The sample pages say so and offer the import; the import shows the real records at once, the
+    // totals and the about box follow, and the next start opens the imported tables.
+    void importReplacesTheSamplesAtOnce() {
+        TImportWindow w(true);
+        const auto bundled = w.Bundled();
+        w.Start();
+        QVERIFY(!w.Form->StartFailed());
+        TAbout about(w.Form->RecordTotals(), {.MainWindow = w.Form.get()});
+        OpenAboutFrom(*w.Form, about);
+        w.Form->resize(1000, 700);
+        w.Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.Form.get()));
+
+        for (int tag : {kAba, kRouting}) {
+            QVERIFY(w.NoticeShown(tag));
+            TTablePage* page = w.Form->PageOfTag(tag);
+            QVERIFY(page->NoticeLabel()->text().contains(QStringLiteral("sample rows")));
+            QCOMPARE(page->NoticeButton()->text(), QStringLiteral("Import directory..."));
+            // The grid's context menu holds the same action.
+            QVERIFY(page->Grid()->actions().contains(w.Import().Item(tag)));
+        }
+        QVERIFY(!w.NoticeShown(kZip));
+        QVERIFY(!w.Import().Item(kZip));
+        QVERIFY(!w.Form->PageOfTag(kZip)->Grid()->actions().contains(w.Import().Item(kAba)));
+
+        // The ABA page's button: a FedACH directory with a repeated number and a line of another office.
+        w.Chosen = Fixture("fedach-sample.txt");
+        QTest::mouseClick(w.Form->PageOfTag(kAba)->NoticeButton(), Qt::LeftButton);
+        QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(QLatin1Char('\n'))));
+        QCOMPARE(w.Table(kAba).RecordCount(), 3);
+        QCOMPARE(w.Cell(kAba, 1, "BankName"), QStringLiteral("SAMPLE BANK TWO, N.A."));
+        QCOMPARE(w.Cell(kAba, 1, "BankZip"), QStringLiteral("60601-1234"));
+        QCOMPARE(w.Form->PageOfTag(kAba)->Model()->rowCount(), 3);
+        QCOMPARE(w.Form->RecordTotals()[kAba], 3);
+        QCOMPARE(w.Form->Status().Text(2), QStringLiteral("Total Records: 3"));
+        QCOMPARE(about.CountLabel(0)->text(), QStringLiteral("3"));
+        QVERIFY2(w.Message().startsWith(QStringLiteral("3 records imported from fedach-sample.txt")),
+                 qPrintable(w.Message()));
+        QVERIFY(!w.NoticeShown(kAba));
+        QVERIFY(w.NoticeShown(kRouting));
+        QVERIFY(QFileInfo(w.UserTable("aba.dat")).isFile());
+        QCOMPARE(w.Bundled(), bundled);
+
+        // The lookup answers from the new table.
+        w.Form->LookupBox().Edit()->setText(QStringLiteral("021000021"));
+        w.Form->LookupBox().LookupClick();
+        QCOMPARE(w.Form->ActiveTag(), kAba);
+        QCOMPARE(w.Cell(kAba, w.Table(kAba).RecNo() - 1, "ABANumber"), QStringLiteral("021000021"));
+
+        // The routing page from the grid's menu item: the Fedwire directory, with a repeated number.
+        w.Form->ShowPageOfTag(kRouting);
+        w.Chosen = Fixture("fedwire-sample.txt");
+        w.Import().Item(kRouting)->trigger();
+        QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(QLatin1Char('\n'))));
+        QCOMPARE(w.Table(kRouting).RecordCount(), 4);
+        QCOMPARE(w.Form->Status().Text(2), QStringLiteral("Total Records: 4"));
+        QCOMPARE(about.CountLabel(1)->text(), QStringLiteral("4"));
+        QVERIFY(!w.NoticeShown(kRouting));
+        about.close();
+        w.Form->hide();
+
+        // The next start opens the user's tables and says nothing about samples.
+        TImportWindow again; // another current folder, the same user folder through the options
+        w.Form.reset();
+        TMainForm::TOptions o;
+        o.ProgramDir = again.Cwd().path();
+        o.UserTablesDir = w.UserDir();
+        o.ShowStartError = [](const QString&) {};
+        TMainForm next(std::move(o));
+        QCOMPARE(next.RecordTotals()[kAba], 3);
+        QCOMPARE(next.RecordTotals()[kRouting], 4);
+        QVERIFY(!next.PageOfTag(kAba)->Notice());
+    }
+
+    // A refused file is reported by its name and line, and the table open before stays, its file too.
+    void refusalsNameTheFileAndLine() {
+        TImportWindow w(true);
+        w.Start();
+        QTemporaryDir dir;
+        QByteArray fedach = Bytes(Fixture("fedach-sample.txt"));
+        const qsizetype third = fedach.indexOf('\n', fedach.indexOf('\n') + 1) + 1;
+        fedach.remove(third + 40, 5); // line 3 is five characters short
+        struct Case {
+            int tag;
+            QString file;
+            QString says;
+        };
+        const Case cases[] = {
+            {kAba, WriteText(QDir(dir.path()), "FedACHdir.txt", fedach),
+             QStringLiteral("line 3: 150 characters")},
+            {kRouting, WriteText(QDir(dir.path()), "FedACHdir.txt", fedach),
+             QStringLiteral("line 3: 150 characters")},
+            {kAba, Fixture("fedwire-sample.txt"), QStringLiteral("Fedwire directory")},
+            {kRouting, WriteText(QDir(dir.path()), "fpddir.txt", "\n"), QStringLiteral("holds no records")},
+            {kAba, dir.filePath(QStringLiteral("missing.txt")), QString()},
+        };
+        for (const Case& c : cases) {
+            w.Errors.clear();
+            w.Chosen = c.file;
+            w.Import().Item(c.tag)->trigger();
+            QCOMPARE(w.Errors.size(), 1);
+            QVERIFY2(w.Errors.front().contains(QDir::toNativeSeparators(c.file)) &&
+                         w.Errors.front().contains(c.says),
+                     qPrintable(w.Errors.front()));
+            QCOMPARE(w.Table(c.tag).RecordCount(), 2);
+            QVERIFY(w.NoticeShown(c.tag));
+            QVERIFY(!QFileInfo::exists(w.UserTable("aba.dat")) &&
+                    !QFileInfo::exists(w.UserTable("routings.dat")));
+        }
+    }
+
+    // Cancel in the progress dialog leaves the table as it was, in the window and on disk.
+    void cancelLeavesTheOldTable() {
+        TImportWindow w(true);
+        w.Start();
+        w.Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.Form.get()));
+        w.Chosen = Fixture("fedach-sample.txt");
+        w.Import().Item(kAba)->trigger();
+        QCOMPARE(w.Table(kAba).RecordCount(), 3);
+        const QByteArray before = Bytes(w.UserTable("aba.dat"));
+
+        // A directory of 20,000 records; the dialog shows, and Cancel is pressed while it does.
+        QTemporaryDir dir;
+        const QByteArray line = Bytes(Fixture("fedach-sample.txt")).left(156);
+        QByteArray big;
+        for (int i = 0; i < 20000; ++i)
+            big += QByteArray::number(100000000 + i) + line.mid(9);
+        w.Chosen = WriteText(QDir(dir.path()), "FedACHdir.txt", big);
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (auto* d : w.Form->findChildren<QProgressDialog*>())
+                if (d->isVisible() && !d->wasCanceled()) {
+                    seen = true;
+                    QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
+                }
+        });
+        poll.start(0);
+        w.Import().Item(kAba)->trigger();
+        poll.stop();
+        QVERIFY(seen);
+        QVERIFY(w.Errors.isEmpty());
+        QCOMPARE(w.Table(kAba).RecordCount(), 3);
+        QCOMPARE(Bytes(w.UserTable("aba.dat")), before);
+        QCOMPARE(w.Message(), QStringLiteral("Import cancelled; the table stays as it was"));
+
+        // Without Cancel the same directory goes in whole.
+        QVERIFY(w.Import().ImportFile(kAba, w.Chosen));
+        QCOMPARE(w.Table(kAba).RecordCount(), 20000);
+        QCOMPARE(w.Form->RecordTotals()[kAba], 20000);
     }
 };
 
