@@ -160,10 +160,12 @@ int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostr
         value += (value.empty() ? "" : " ") + args[i];
     }
     if (value.empty()) throw TUsageError{"lookup: expected a value"};
-    TTableFolder folder(userDir ? *userDir : DefaultUserTablesDir(), err);
+    const std::string dir = userDir ? *userDir : DefaultUserTablesDir();
+    TTableFolder folder(dir, err);
     const TLookupTables tables = [&folder](std::string_view f) { return folder.Get(f); };
     const TLookupResult result = Lookup(value, tables);
-    out << LookupReport(result, tables);
+    // A table built from a directory belongs in the same folder, where it takes the sample's place.
+    out << LookupReport(result, tables, dir);
     if (!result.Findings.empty()) return 0;
     err << "Nothing Found\n";
     return 1;

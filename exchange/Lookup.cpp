@@ -7,6 +7,7 @@
 #include "engine/Win1252.h"
 #include "exchange/CellValues.h"
 #include "exchange/TableIo.h"
+#include "exchange/UserTables.h"
 
 #include <algorithm>
 #include <set>
@@ -16,8 +17,6 @@ namespace exchange {
 using namespace tally;
 
 namespace {
-
-constexpr std::string_view kSampleComment = "Sample rows only";
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -494,8 +493,7 @@ bool LuhnValid(std::string_view digits) {
 }
 
 bool IsSampleTable(const TTallyDataset& table) {
-    return table.Store() &&
-           table.Store()->TableComment.compare(0, kSampleComment.size(), kSampleComment) == 0;
+    return table.Store() && IsSampleComment(table.Store()->TableComment);
 }
 
 TLookupResult Lookup(std::string_view value, const TLookupTables& tables) {
@@ -526,7 +524,28 @@ std::string FindingSummary(const TLookupFinding& finding, const TLookupTables& t
     return out;
 }
 
-std::string LookupReport(const TLookupResult& result, const TLookupTables& tables) {
+namespace {
+
+std::string PathIn(std::string_view dir, const std::string& file) {
+    if (dir.empty()) return file;
+    return std::string(dir) + (dir.back() == '/' ? "" : "/") + file;
+}
+
+// A path as a shell command line takes it: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& path) {
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+        std::string::npos)
+        return path;
+    std::string out = "'";
+    for (char c : path)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
+std::string LookupReport(const TLookupResult& result, const TLookupTables& tables,
+                         std::string_view importDir) {
     if (result.Readings.empty()) return "not a number, code or name that lookup knows\n";
     std::string out;
     std::set<std::string> samples;
@@ -544,9 +563,8 @@ std::string LookupReport(const TLookupResult& result, const TLookupTables& table
     for (const std::string& file : samples)
         out += file +
                " holds sample rows only: build it from the Federal Reserve's directory with tally-table " +
-               (file == "aba.dat" ? "import-fedach FedACHdir.txt aba.dat --as aba"
-                                  : "import-fedach FedACHdir.txt routings.dat --as routing") +
-               '\n';
+               "import-fedach FedACHdir.txt " + Shown(ShellWord(PathIn(importDir, file))) +
+               (file == "aba.dat" ? " --as aba" : " --as routing") + '\n';
     return out;
 }
 

@@ -54,7 +54,9 @@ bool IsSampleTable(const tally::TTallyDataset& table);
 std::string FindingSummary(const TLookupFinding& finding, const TLookupTables& tables);
 
 // The lines `tally-table lookup` prints: per reading what the value is, then "file: record as CSV" per
-// finding, then how to build a table that holds sample rows only.
-std::string LookupReport(const TLookupResult& result, const TLookupTables& tables);
+// finding, then how to build a table that holds sample rows only into `importDir` (the user's tables
+// folder; empty: the current directory).
+std::string LookupReport(const TLookupResult& result, const TLookupTables& tables,
+                         std::string_view importDir = {});
 
 } // namespace exchange

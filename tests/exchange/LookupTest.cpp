@@ -128,12 +128,16 @@ TEST(Lookup, CodesAndNames) {
 
 TEST(Lookup, ValidRoutingNumberOutsideSampleTablesPointsToTheImport) {
     TLookupFolder folder(true);
-    const TRunResult r = RunTool({"lookup", "026009593"});
+    const TRunResult r = RunTool({"lookup", "026009593", "--tables", "/nowhere/my tables"});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')),
               "ABA number, check digit valid, not in your tables (they hold sample rows only)");
-    EXPECT_NE(r.Out.find("aba.dat holds sample rows only"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("import-fedach"), std::string::npos) << r.Out;
+    // The table is to be built into the user's tables folder, where it takes the samples' place.
+    EXPECT_NE(r.Out.find("aba.dat holds sample rows only: build it from the Federal Reserve's directory with "
+                         "tally-table import-fedach FedACHdir.txt '/nowhere/my tables/aba.dat' --as aba\n"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("routings.dat'"), std::string::npos) << r.Out;
     // A table of real rows (no such comment) gets no such pointer.
     TLookupFolder real;
     EXPECT_EQ(RunTool({"lookup", "026009593"}).Out, "ABA number, check digit valid, not in your tables\n");
