@@ -8,6 +8,7 @@
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
@@ -152,9 +153,11 @@ void TNotesEditor::SetData(const TNotesData& data) {
     CurParaStyleChanged();
 }
 
-void TNotesEditor::LoadFile(const QString& path) {
+bool TNotesEditor::LoadFile(const QString& path) {
     const std::optional<QByteArray> bytes = ReadRegularFile(path);
-    SetData(bytes ? ReadNotes(*bytes) : TNotesData{});
+    bool whole = true;
+    SetData(bytes ? ReadNotes(*bytes, &whole) : TNotesData{});
+    return bytes ? whole : !QFileInfo::exists(path);
 }
 
 bool SaveNotesFile(const QString& path, const QByteArray& bytes, QString* error) {

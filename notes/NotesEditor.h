@@ -103,7 +103,8 @@ class TNotesEditor : public QWidget {
     TNotesData Data() const;
     void SetData(const TNotesData& data);
     // Loads the notes file; a missing file gives an empty document, a damaged one what could be read.
-    void LoadFile(const QString& path);
+    // True when the file was read whole or is missing; false when it exists and was not read whole.
+    bool LoadFile(const QString& path);
     // Saves the document, without the run-time styles nothing uses, through a temporary file.
     bool SaveFile(const QString& path, QString* error = nullptr) const;
 

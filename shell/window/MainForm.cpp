@@ -9,6 +9,7 @@
 #include "engine/TallyTbl.h"
 #include "exchange/UserTables.h"
 #include "notes/NotesEditor.h"
+#include "notes/NotesKeeper.h"
 #include "shell/settings/LocaleSettings.h"
 #include "shell/skins/Artwork.h"
 #include "shell/skins/SkinEngine.h"
@@ -36,6 +37,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+
+#include <utility>
 
 namespace tellary {
 namespace {
@@ -149,6 +152,17 @@ void TMainForm::BuildWindow() {
         status_->SetText(1, column);
     };
     notes_->SetMainWindow(this);
+    notesKeeper_ = new notes::TNotesKeeper(*notes_, NotesPath(), this);
+    // An idle save that fails is told once, on whatever page; the copy of a file that did not load
+    // whole is told on the Notes page.
+    connect(notesKeeper_, &notes::TNotesKeeper::SaveFailed, this,
+            [this](const QString& message) { status_->SetText(TStatusPanels::kMessage, message); });
+    connect(notesKeeper_, &notes::TNotesKeeper::BackupMade, this, [this](const QString& message) {
+        if (notes_->Active())
+            status_->SetText(TStatusPanels::kMessage, message);
+        else
+            notesNotice_ = message;
+    });
     // Notes that cannot be written keep the program open, so the user can make room or copy them out.
     AddCloseStep(TCloseOrder::Notes, QStringLiteral("notes"), [this] { return SaveNotesAtClose(); });
 }
@@ -240,7 +254,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::FormCreate() {
     // 1. Hand cursor: Qt's own pointing-hand cursor is always there; nothing to load.
     // 2. Notes: the document as saved last, or an empty one.
-    notes_->LoadFile(NotesPath());
+    notesKeeper_->Load();
     // 3. Settings: the main settings, then the per-table roll-up states and column widths.
     ReadSettingsStep();
     // 4. Window animation, as the settings say.
@@ -384,6 +398,7 @@ void TMainForm::DataSourceDataChange(int table) {
 
 void TMainForm::PageControlChange() {
     const int tag = ActiveTag();
+    const bool leavingNotes = notes_->Active() && tag != kNotesTag;
     if (tag != kNotesTag) status_->SetText(TStatusPanels::kMessage, QString());
     const bool tablePage = tag != kNotesTag;
     if (tablePage) DataSourceDataChange(tellary::TableOfTag(tag));
@@ -396,9 +411,13 @@ void TMainForm::PageControlChange() {
         status_->SetText(2, QString());
         status_->SetText(TStatusPanels::kMessage,
                          QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
+        if (!notesNotice_.isEmpty())
+            status_->SetText(TStatusPanels::kMessage, std::exchange(notesNotice_, {}));
         return;
     }
     status_->ShowTotal(recordTotals_[static_cast<size_t>(tag)]);
+    // What was typed goes to the disk when the page is left, not only after the idle moment.
+    if (leavingNotes) notesKeeper_->SaveChanges();
 }
 
 void TMainForm::ReopenTable(int tag, const QString& path) {
@@ -425,9 +444,9 @@ void TMainForm::ReopenTable(int tag, const QString& path) {
 }
 
 bool TMainForm::SaveNotesAtClose() {
-    QString reason;
-    if (notes_->SaveFile(NotesPath(), &reason)) return true;
-    ReportError(UnableToWrite(NotesPath(), reason));
+    QString failed, reason;
+    if (notesKeeper_->Save(&failed, &reason)) return true;
+    ReportError(UnableToWrite(failed, reason));
     return false;
 }
 

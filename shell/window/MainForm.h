@@ -28,7 +28,8 @@ namespace tellary {
 
 namespace notes {
 class TNotesEditor;
-}
+class TNotesKeeper;
+} // namespace notes
 
 class TConfig;
 class TDirectoryImport;
@@ -82,6 +83,8 @@ class TMainForm : public QMainWindow {
     QTabWidget* PageControl() const { return pageControl_; }
     QWidget* NotesPage() const { return notesPage_; }
     notes::TNotesEditor* NotesEditor() const { return notes_; }
+    // Saves the notes a moment after the last change, when the page is left and at close.
+    notes::TNotesKeeper* NotesKeeper() const { return notesKeeper_; }
     QString NotesPath() const { return places_.NotesFile(); }
     // The close step of the notes: saves them, or says the file cannot be written and refuses.
     bool SaveNotesAtClose();
@@ -175,6 +178,8 @@ class TMainForm : public QMainWindow {
     QTabWidget* pageControl_ = nullptr;
     QWidget* notesPage_ = nullptr;
     notes::TNotesEditor* notes_ = nullptr;
+    notes::TNotesKeeper* notesKeeper_ = nullptr;
+    QString notesNotice_; // for the Notes page's status, the next time it is entered
     QToolBar* toolBar_ = nullptr;
     std::array<QAction*, kToolButtonCount> tools_{};
     QAction* copySelectedItem_ = nullptr;

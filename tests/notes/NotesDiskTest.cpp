@@ -1,5 +1,8 @@
-// The notes on the disk: a save on a full disk keeps the old file and says why.
+// The notes on the disk: a save on a full disk keeps the old file and says why, the idle save comes a
+// moment after the last change and tells a failure once, and a file that did not load whole is kept
+// beside itself before anything is saved over it.
 #include "notes/NotesEditor.h"
+#include "notes/NotesKeeper.h"
 #include "tests/FullDisk.h"
 
 #include <QDir>
@@ -22,10 +25,27 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 void Append(TNotesEditor& ed, const QString& text) {
     QTextCursor c(ed.Editor()->document());
     c.movePosition(QTextCursor::End);
     c.insertText(text);
+}
+
+// A document of `paragraphs` short paragraphs, as "notes.dat" bytes.
+QByteArray NotesOf(int paragraphs) {
+    TNotesData d;
+    for (int i = 0; i < paragraphs; ++i) {
+        TParagraph p;
+        p.Runs.push_back(
+            {i % 3 == 0 ? int(tsHeading) : int(tsNormal), {}, QStringLiteral("paragraph %1").arg(i)});
+        d.Paragraphs.push_back(p);
+    }
+    return WriteNotes(d);
 }
 
 // The names in a folder but the filler of a full disk.
@@ -76,6 +96,111 @@ class NotesDiskTest : public QObject {
                                            return d;
                                        }())
                                            .size());
+    }
+
+    // Typing is saved a moment after it stops; a failed idle save is told once, tried again at the
+    // next change, and the close still gets the file and the reason.
+    void idleSaveAndItsFailures() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkdir(dir));
+        TFullDisk disk(dir.toStdString());
+        const QString path = dir + QStringLiteral("/notes.dat");
+        TNotesEditor ed;
+        TNotesKeeper keeper(ed, path);
+        keeper.Load();
+        keeper.SaveTimer().setInterval(200);
+        QSignalSpy failed(&keeper, &TNotesKeeper::SaveFailed);
+        QVERIFY(!keeper.Changed());
+
+        Append(ed, QStringLiteral("first"));
+        QVERIFY(keeper.Changed());
+        QVERIFY(!QFile::exists(path)); // not at once
+        QTRY_VERIFY(!keeper.Changed());
+        QCOMPARE(ReadNotes(ReadAll(path)).Paragraphs.at(0).Runs.at(0).Text, QStringLiteral("first"));
+        const QByteArray saved = ReadAll(path);
+
+        QVERIFY(disk.Fill());
+        for (int i = 0; i < 3; ++i) {
+            Append(ed, QStringLiteral(" more").repeated(500));
+            QTest::qWait(400);
+            QVERIFY(keeper.Changed());
+        }
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("Unable to write to %1: %2")
+                     .arg(QDir::toNativeSeparators(path), FullDiskReason(disk)));
+        QString failedPath, error;
+        QVERIFY(!keeper.Save(&failedPath, &error));
+        QCOMPARE(failedPath, path);
+        QCOMPARE(error, FullDiskReason(disk));
+        QCOMPARE(ReadAll(path), saved);
+
+        disk.MakeRoom();
+        Append(ed, QStringLiteral(" last"));
+        QTRY_VERIFY(!keeper.Changed());
+        QVERIFY(ReadNotes(ReadAll(path)).Paragraphs.at(0).Runs.at(0).Text.endsWith(QStringLiteral(" last")));
+        QCOMPARE(failed.size(), 1);
+        // Nothing changed: the idle save writes nothing, the close still does.
+        QVERIFY(QFile::remove(path));
+        keeper.SaveChanges();
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(keeper.Save());
+        QVERIFY(QFile::exists(path));
+    }
+
+    void notLoadedWhole_data() {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<bool>("olderBackup");
+        QByteArray newer = NotesOf(40);
+        newer[8] = 2; // version 2
+        QByteArray damaged = NotesOf(51);
+        for (int i = 0; i < 20; ++i)
+            damaged[damaged.size() / 3 + i * 7] = char(0xEE);
+        QTest::newRow("newer version") << newer << false;
+        QTest::newRow("damaged bytes") << damaged << false;
+        QTest::newRow("damaged, older backup there") << damaged << true;
+    }
+
+    // Before the first save over a file that did not load whole, the file is kept as notes.dat.bak (an
+    // older backup is never replaced) and the page is told once.
+    void notLoadedWhole() {
+        QFETCH(QByteArray, original);
+        QFETCH(bool, olderBackup);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.dat"));
+        const QString bak = path + QStringLiteral(".bak");
+        QVERIFY(WriteAll(path, original));
+        if (olderBackup) QVERIFY(WriteAll(bak, "an older backup"));
+        TNotesEditor ed;
+        TNotesKeeper keeper(ed, path);
+        QSignalSpy told(&keeper, &TNotesKeeper::BackupMade);
+        keeper.Load();
+        bool readWhole = true;
+        ReadNotes(original, &readWhole);
+        QVERIFY(!readWhole);
+        Append(ed, QStringLiteral("typed"));
+        QVERIFY(keeper.Save());
+        const QString kept = olderBackup ? path + QStringLiteral(".bak2") : bak;
+        QCOMPARE(keeper.BackupPath(), kept);
+        QCOMPARE(ReadAll(kept), original);
+        if (olderBackup) QCOMPARE(ReadAll(bak), QByteArray("an older backup"));
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.at(0).at(0).toString().endsWith(QFileInfo(kept).fileName()));
+        QVERIFY(ReadAll(path) != original);
+
+        // Saved whole now: later saves keep nothing more.
+        Append(ed, QStringLiteral(" again"));
+        QVERIFY(keeper.Save());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(ReadAll(kept), original);
+
+        // A file that loads whole, or none at all, is never copied.
+        TNotesEditor other;
+        TNotesKeeper whole(other, path);
+        whole.Load();
+        QVERIFY(whole.Save());
+        QVERIFY(whole.BackupPath().isEmpty());
     }
 };
 

@@ -173,6 +173,36 @@ class NotesPageTest : public QObject {
         QVERIFY(d.Paragraphs.back().Runs.back().Text.endsWith(QStringLiteral("typed since the start ")));
     }
 
+    // Leaving the Notes page saves what was typed at once. The file it replaces, one from a newer
+    // version that loaded as nothing, is kept as notes.dat.bak first, and the Notes page says so.
+    void leavingThePageSavesAndKeepsAFileNotLoadedWhole() {
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        QVERIFY(WriteNotes(cwd.Dir()));
+        const QString path = cwd.Dir().filePath(QStringLiteral("notes.dat"));
+        QByteArray newer = ReadBytes(path);
+        newer[8] = 2; // a later version of the file
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(newer);
+        }
+        TMainForm form(Options(cwd.Path()));
+        form.show();
+        form.ShowPageOfTag(kNotesTag);
+        QTest::keyClicks(form.NotesEditor()->Editor(), QStringLiteral("typed"));
+        form.ShowPageOfTag(0);
+        QCOMPARE(notes::ReadNotes(ReadBytes(path)).Paragraphs.at(0).Runs.at(0).Text, QStringLiteral("typed"));
+        QCOMPARE(ReadBytes(path + QStringLiteral(".bak")), newer);
+        form.ShowPageOfTag(kNotesTag);
+        QCOMPARE(form.Status().Text(3),
+                 QStringLiteral("The notes file did not load whole; the original is kept as notes.dat.bak"));
+        form.ShowPageOfTag(0);
+        form.ShowPageOfTag(kNotesTag); // said once
+        QCOMPARE(form.Status().Text(3),
+                 QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
+    }
+
     void missingNotesFileGivesEmptyNotes() {
         TTempCurrentDir cwd;
         QVERIFY(WriteAllTables(cwd.Dir()));
