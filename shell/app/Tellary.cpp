@@ -1,6 +1,8 @@
 // The program's start sequence and message loop.
 #include "shell/app/Tellary.h"
 
+#include "shell/app/EndSignals.h"
+
 #include "engine/TallyValues.h"
 #include "shell/app/TellaryApp.h"
 #include "shell/dialogs/Info.h"
@@ -79,6 +81,8 @@ int RunTellary(char* programPath) {
     // 5. The message loop until the main window closes.
     // Also when the window is closed from the tray, where no visible window is left to close.
     QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // SIGTERM, SIGINT and SIGHUP close the window as its Exit button does: settings and notes written.
+    WatchEndSignals(mainForm.get(), [form = mainForm.get()](int) { form->RequestExit(); });
     mainForm->show();
     return app.exec();
 }
