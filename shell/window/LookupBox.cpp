@@ -28,6 +28,8 @@ namespace {
 enum TAnswerLine { alReading, alFinding, alSample };
 constexpr int kLineRole = Qt::UserRole;
 constexpr int kIndexRole = Qt::UserRole + 1;
+// Record lines shown per reading.
+constexpr size_t kMostLines = 100;
 
 } // namespace
 
@@ -123,7 +125,18 @@ void TLookupBox::FillAnswer() {
         head->setFont(bold);
         head->setFlags(Qt::ItemIsEnabled);
         head->setData(kLineRole, alReading);
-        for (const exchange::TLookupFinding& f : reading.Findings) {
+        // A short prefix over a large card table can fit thousands of BINs: the list stays readable.
+        const size_t shown = std::min(reading.Findings.size(), kMostLines);
+        for (size_t k = 0; k < reading.Findings.size(); ++k) {
+            const exchange::TLookupFinding& f = reading.Findings[k];
+            if (k == shown) {
+                auto* more = new QListWidgetItem(
+                    QStringLiteral("    ... and %1 more").arg(reading.Findings.size() - shown), list_);
+                more->setFlags(Qt::ItemIsEnabled);
+                more->setData(kLineRole, alReading);
+                index += static_cast<int>(reading.Findings.size() - shown);
+                break;
+            }
             TTablePage* page = PageOfFile(f.FileName);
             const QString caption =
                 page ? QString::fromLatin1(page->Entry().Caption.data(),

@@ -198,6 +198,26 @@ class LookupExportTest : public QObject {
         QVERIFY(w.Errors.isEmpty());
     }
 
+    // A short card prefix over many BINs: a hundred record lines and a count of the rest.
+    void lookupKeepsALongAnswerReadable() {
+        std::string visa = "Bin:6,BankName:s80,CardType1:7,CardType2:F,Country:Q,BankPhone:Q\n";
+        for (int i = 0; i < 150; ++i)
+            visa += "4147" + std::to_string(i % 100 / 10) + std::to_string(i % 10) + ",BANK " +
+                    std::to_string(i) + ",,,,\n";
+        TPageWindow w({{"visa.dat", visa.c_str(), ""}});
+        QCOMPARE(Lookup(w, QStringLiteral("4147")),
+                 QStringLiteral("card prefix; 150 BINs begin with it (VISA 150); "
+                                "150 records found"));
+        const QStringList lines = AnswerLines(w);
+        QCOMPARE(lines.size(), 102);
+        QCOMPARE(lines.last(), QStringLiteral("    ... and 50 more"));
+        QListWidget* list = w.Form->LookupBox().AnswerList();
+        list->setCurrentRow(100);
+        emit list->itemActivated(list->item(100)); // the hundredth record
+        QCOMPARE(w.Form->ActiveTag(), 3);
+        QCOMPARE(w.Value(3, w.Table(3).RecNo() - 1, "BankName"), QStringLiteral("BANK 99"));
+    }
+
     void exportWritesTheViewAsUsersExpect() {
         TPageWindow w;
         QTemporaryDir out;
