@@ -367,7 +367,7 @@ class SettingsTest : public QObject {
         QVERIFY(ProgramPlaces(dir.path()).UserTablesDir.endsWith(QStringLiteral("/tables/")));
     }
 
-    // The program's folder when it may be written, else the user's data folder and the tables' folder.
+    // A portable program's own folder, else the user's data folder and the tables' folder.
     void programPlaces() {
         const TProgramPlaces portable = ChoosePlaces(
             QStringLiteral("/opt/t"), true, QStringLiteral("/home/u/data"), QStringLiteral("/usr/share/t"));
@@ -395,6 +395,42 @@ class SettingsTest : public QObject {
         QCOMPARE(fallback.DataDir,
                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/'));
         QVERIFY(QFileInfo(fallback.DataDir).isDir());
+    }
+
+    // Portable: a folder of the program's own that can be written, or one holding the marker. The folder
+    // the build installs into never is, even when it can be written (as root can /usr/bin).
+    void portableOnlyAwayFromTheInstallFolder() {
+        QTemporaryDir dir;
+        const QString installed = dir.filePath(QStringLiteral("bin"));
+        const QString copy = dir.filePath(QStringLiteral("copy"));
+        QVERIFY(QDir().mkpath(installed) && QDir().mkpath(copy));
+        QVERIFY(QFile::link(installed, dir.filePath(QStringLiteral("link"))));
+        QVERIFY(IsWritableFolder(installed));
+        struct Case {
+            QString dir;
+            bool portable;
+        };
+        const Case cases[] = {
+            {copy, true},
+            {installed, false},
+            {installed + QStringLiteral("/"), false},
+            {dir.filePath(QStringLiteral("copy/../bin")), false},
+            {dir.filePath(QStringLiteral("link")), false},
+            {dir.filePath(QStringLiteral("missing")), false},
+        };
+        for (const Case& c : cases)
+            QVERIFY2(IsPortableFolder(c.dir, installed) == c.portable, qPrintable(c.dir));
+        // The marker makes a portable copy of any folder, the install folder too.
+        QFile marker(QDir(installed).filePath(QLatin1String(kPortableMarker)));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QVERIFY(IsPortableFolder(installed, installed));
+
+        // This build's own install folder (which the tests may well be able to write, as root).
+        const TProgramPlaces system = ProgramPlaces(InstalledProgramDir());
+        QCOMPARE(system.DataDir,
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/'));
+        QVERIFY(system.ThemesDir != system.ProgramDir + QStringLiteral("Themes/"));
     }
 };
 
