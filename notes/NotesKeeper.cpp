@@ -80,8 +80,8 @@ bool TNotesKeeper::KeepOriginal(QString* failedPath, QString* error) {
         // An older backup stays; one that already holds this very file will do.
         if (err == EEXIST && !SameBytes(path_, candidate)) continue;
         backupPath_ = candidate;
-        emit BackupMade(QStringLiteral("The notes file did not load whole; the original is kept as %1")
-                            .arg(QFileInfo(candidate).fileName()));
+        emit BackupMade(
+            QStringLiteral("Notes not read whole: original kept as %1").arg(QFileInfo(candidate).fileName()));
         return true;
     }
     if (failedPath) *failedPath = path_ + QStringLiteral(".bak");

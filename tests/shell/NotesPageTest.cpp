@@ -196,7 +196,7 @@ class NotesPageTest : public QObject {
         QCOMPARE(ReadBytes(path + QStringLiteral(".bak")), newer);
         form.ShowPageOfTag(kNotesTag);
         QCOMPARE(form.Status().Text(3),
-                 QStringLiteral("The notes file did not load whole; the original is kept as notes.dat.bak"));
+                 QStringLiteral("Notes not read whole: original kept as notes.dat.bak"));
         form.ShowPageOfTag(0);
         form.ShowPageOfTag(kNotesTag); // said once
         QCOMPARE(form.Status().Text(3),
