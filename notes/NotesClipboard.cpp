@@ -29,7 +29,7 @@ void TNotesEditor::InsertMime(const QMimeData* source) {
     if (source->hasFormat(QLatin1String(kNotesMimeType))) {
         paragraphs = MapInto(ReadNotes(source->data(QLatin1String(kNotesMimeType))), sheet_);
     } else {
-        QTextDocument foreign;
+        TSelfContainedDocument foreign;
         foreign.setHtml(source->html());
         paragraphs = DataOf(foreign, sheet_).Paragraphs;
     }

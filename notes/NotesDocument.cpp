@@ -2,17 +2,34 @@
 // from data, and taking in rich text from elsewhere.
 #include "notes/NotesDocument.h"
 
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextList>
+#include <QUrl>
 
 #include <cmath>
 #include <map>
 
 namespace tellary::notes {
+
+QVariant TSelfContainedDocument::loadResource(int type, const QUrl& name) {
+    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+        const QVariant carried = QTextDocument::loadResource(type, name);
+        if (!carried.isNull()) return carried;
+    }
+    // A picture must come back as something: given nothing, Qt's drawing loads the file by its name
+    // itself. One transparent pixel stands in for it.
+    if (type == QTextDocument::ImageResource) {
+        QImage none(1, 1, QImage::Format_ARGB32);
+        none.fill(Qt::transparent);
+        return none;
+    }
+    return QString();
+}
 
 QColor ColorOf(uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),

@@ -5,12 +5,24 @@
 #include "notes/NotesFile.h"
 
 #include <QColor>
+#include <QTextDocument>
 #include <QTextFormat>
 
 class QTextCursor;
-class QTextDocument;
 
 namespace tellary::notes {
+
+// A document that loads nothing from the disk or the network. Pasted HTML may name a style sheet or a
+// picture anywhere (a named pipe, a device, a server), and a plain document would open it while
+// parsing or drawing: a pipe would hold the program, a device fill its memory. Only what the text
+// carries itself (data: addresses) is taken.
+class TSelfContainedDocument : public QTextDocument {
+  public:
+    using QTextDocument::QTextDocument;
+
+  protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
 
 inline constexpr int kTextStyleProperty = QTextFormat::UserProperty + 1;
 inline constexpr int kParaStyleProperty = QTextFormat::UserProperty + 2;

@@ -7,7 +7,9 @@
 #include "ui/FileWrite.h"
 
 #include <QContextMenuEvent>
+#include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -90,6 +92,7 @@ TNotesEditor::TNotesEditor(QWidget* parent) : QWidget(parent), urlForm_(std::mak
     OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     edit_ = new TNotesTextEdit(*this, this);
+    edit_->setDocument(new TSelfContainedDocument(edit_)); // rich text pasted in loads nothing itself
     edit_->document()->setIndentWidth(24);
     BuildToolBar();
     BuildMenus();
@@ -154,7 +157,11 @@ void TNotesEditor::SetData(const TNotesData& data) {
 }
 
 bool TNotesEditor::LoadFile(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    QString why;
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxOwnFileBytes, &why);
+    if (!bytes && !why.isEmpty())
+        qWarning().noquote() << QStringLiteral("%1 not read (%2); the notes start empty.")
+                                    .arg(QDir::toNativeSeparators(path), why);
     bool whole = true;
     SetData(bytes ? ReadNotes(*bytes, &whole) : TNotesData{});
     return bytes ? whole : !QFileInfo::exists(path);

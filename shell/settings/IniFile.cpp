@@ -4,12 +4,18 @@
 #include "ui/FileRead.h"
 #include "ui/FileWrite.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 namespace tellary {
 
 TIniFile TIniFile::Load(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadRegularFile(path);
+    QString why;
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxOwnFileBytes, &why);
+    if (!bytes && !why.isEmpty())
+        qWarning().noquote() << QStringLiteral("%1 not read (%2); the default settings are used.")
+                                    .arg(QDir::toNativeSeparators(path), why);
     return bytes ? Parse(QString::fromUtf8(*bytes)) : TIniFile{};
 }
 

@@ -67,6 +67,19 @@ QString WidthKey(int column) {
     return QStringLiteral("Size%1").arg(column);
 }
 
+QRect FitToDesktop(QRect bounds, QRect desktop) {
+    if (desktop.isEmpty()) return bounds;
+    const int width = std::min(bounds.width(), std::max(desktop.width(), kMinWindowWidth));
+    const int height = std::min(bounds.height(), std::max(desktop.height(), kMinWindowHeight));
+    // The edges in 64 bits: a stored edge near the end of the range must not wrap round.
+    auto fit = [](int edge, int extent, int from, int room) {
+        if (extent >= room) return from;
+        return static_cast<int>(std::clamp<qint64>(edge, from, qint64(from) + room - extent));
+    };
+    return QRect(fit(bounds.x(), width, desktop.x(), desktop.width()),
+                 fit(bounds.y(), height, desktop.y(), desktop.height()), width, height);
+}
+
 TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate today,
                              const TDefaultWidth& defaultWidth) {
     TSettingsValues v;

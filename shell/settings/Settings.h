@@ -79,6 +79,11 @@ using TDefaultWidth = std::function<int(int table, int column)>;
 // Reads every key in its order. `desktop` is the whole virtual desktop; `today` decides the default of
 // "NewVersionChecked" (the day before); `defaultWidth` empty: the catalogue's widths. A skin file that
 // no longer exists falls back to skin 21.
+// Stored bounds brought within the available desktop before they are applied: no larger than it (but
+// never below the window's minimum) and wholly on it where they fit. An edited file's 2147483647 would
+// otherwise give a window larger than any screen that costs gigabytes to draw.
+QRect FitToDesktop(QRect bounds, QRect desktop);
+
 TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate today,
                              const TDefaultWidth& defaultWidth = {});
 

@@ -2,10 +2,13 @@
 // top of it for a skin file, or the desktop's own style and palette.
 #include "shell/skins/SkinEngine.h"
 
+#include "shell/skins/SkinSheet.h"
 #include "shell/skins/Skins.h"
 #include "ui/FileRead.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -51,10 +54,46 @@ void TSkinEngine::SetNoTheme() {
     SetSkinIndex(-1);
 }
 
-bool TSkinEngine::LoadSkinFile(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadRegularFile(path);
-    if (!bytes) return false;
-    sheet_ = QString::fromUtf8(*bytes);
+bool TSkinEngine::LoadSkinFile(const QString& path, QString* why) {
+    QString reason;
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxSkinSheetBytes, &reason);
+    if (!bytes) {
+        if (why) *why = reason.isEmpty() ? QStringLiteral("no such file") : reason;
+        return false;
+    }
+    // Qt would open what a url() names itself, waiting for ever on a pipe and reading a device without
+    // end: each picture is read here instead, checked and bounded, and Qt gets a private copy.
+    auto pictures = std::make_unique<QTemporaryDir>();
+    qint64 copied = 0;
+    int count = 0;
+    const TSafeSheet safe = SafeSkinSheet(QString::fromUtf8(*bytes), [&](const QString& file,
+                                                                         QString& refused) {
+        if (!pictures->isValid()) {
+            refused = pictures->errorString();
+            return QString();
+        }
+        const std::optional<QByteArray> picture = ReadRegularFile(file, kMaxSkinPictureBytes, &refused);
+        if (!picture) {
+            if (refused.isEmpty()) refused = QStringLiteral("no such file");
+            return QString();
+        }
+        if (copied + picture->size() > kMaxSkinPictureBytes) {
+            refused =
+                QStringLiteral("the skin's pictures take more than %1 MB").arg(kMaxSkinPictureBytes >> 20);
+            return QString();
+        }
+        copied += picture->size();
+        QFile copy(
+            pictures->filePath(QString::number(count++) + QLatin1Char('.') + QFileInfo(file).suffix()));
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(*picture) != picture->size() || !copy.flush()) {
+            refused = copy.errorString();
+            return QString();
+        }
+        return copy.fileName();
+    });
+    if (why) *why = safe.Refused.join(QLatin1String("; "));
+    sheet_ = safe.Sheet;
+    pictures_ = std::move(pictures);
     file_ = path;
     index_ = -1;
     Apply();

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPalette>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace tellary {
 
@@ -23,8 +26,11 @@ class TSkinEngine : public QObject {
     // Each of the three reports ThemeChanged once the new skin is on.
     void SetSkinIndex(int index); // outside 0..21: no skin
     void SetNoTheme();
-    // Reads the style sheet; false (and no change) when the file cannot be read.
-    bool LoadSkinFile(const QString& path);
+    // Reads the style sheet; false (and no change) when the file cannot be read or is larger than a
+    // skin can be, with the reason in `why`. The pictures the sheet names are taken only from the
+    // program's resources and from small regular files (read here, never by Qt); the others are left
+    // out and said in `why` as well.
+    bool LoadSkinFile(const QString& path, QString* why = nullptr);
 
     // Clamped to -100..100 and 0..250; applied at once.
     void SetBrightness(int value);
@@ -42,6 +48,7 @@ class TSkinEngine : public QObject {
 
     int index_ = -1;
     QString file_;
+    std::unique_ptr<QTemporaryDir> pictures_; // the copies of the pictures the sheet in use names
     QString sheet_;
     int brightness_ = 0;
     int hue_ = 0;

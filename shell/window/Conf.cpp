@@ -190,9 +190,10 @@ void TConfig::SkinSwitcherChange(int row) {
         engine.SetNoTheme();
     } else if (entry == kBrowseEntry) {
         const QString path = ChooseSkinFile ? ChooseSkinFile(startFolder_) : QString();
-        if (!path.isEmpty() && !engine.LoadSkinFile(path)) {
+        QString why;
+        if (!path.isEmpty() && !engine.LoadSkinFile(path, &why)) {
             ShowSkinInUse();
-            ReportError(QStringLiteral("Unable to read %1").arg(QDir::toNativeSeparators(path)));
+            ReportError(QStringLiteral("Unable to read %1: %2").arg(QDir::toNativeSeparators(path), why));
             return;
         }
     }

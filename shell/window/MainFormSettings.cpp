@@ -11,6 +11,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/FileWrite.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -34,13 +35,22 @@ void TMainForm::ReadSettingsStep() {
 
     // The skin; a skin file that cannot be read gives way to the default skin.
     if (v.ThemeIndex == -1 && !v.ThemeFile.isEmpty()) {
-        if (!skinEngine_->LoadSkinFile(v.ThemeFile)) skinEngine_->SetSkinIndex(kDefaultSkin);
+        QString why;
+        if (!skinEngine_->LoadSkinFile(v.ThemeFile, &why)) {
+            qWarning().noquote() << QStringLiteral("Skin %1 not used (%2); the default skin is.")
+                                        .arg(QDir::toNativeSeparators(v.ThemeFile), why);
+            skinEngine_->SetSkinIndex(kDefaultSkin);
+        } else if (!why.isEmpty()) {
+            qWarning().noquote()
+                << QStringLiteral("Skin %1: left out: %2").arg(QDir::toNativeSeparators(v.ThemeFile), why);
+        }
     } else {
         skinEngine_->SetSkinIndex(v.ThemeIndex);
     }
     skinEngine_->SetBrightness(v.ThemeBrightness);
     skinEngine_->SetHue(v.ThemeHue);
 
+    if (screen) v.Bounds = FitToDesktop(v.Bounds, screen->availableVirtualGeometry());
     setGeometry(v.Bounds);
     settings_ = v.App;
     settings_.SavedBounds = v.Bounds;

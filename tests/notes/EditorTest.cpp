@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,7 +22,13 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tellary::notes;
 
@@ -476,6 +483,83 @@ class EditorTest : public QObject {
         QString error;
         QVERIFY(!w.ed->SaveFile(first + QStringLiteral("/notes.dat"), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Pasted HTML names a style sheet and pictures on the disk (a named pipe, a device) and on the net:
+    // none of them is opened, while parsing or while drawing; what the text carries itself is taken.
+    void pastedHtmlLoadsNothingFromDiskOrNetwork() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // Whoever opens the pipe to read is found (and let go) by opening it to write without waiting.
+        std::atomic<bool> done{false}, opened{false};
+        std::thread watch([&] {
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const QString css = dir.filePath(QStringLiteral("red.css"));
+        QFile f(css);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("p { color: #ff0000 }");
+        f.close();
+
+        TEditor t;
+        t.ed->show();
+        auto* mime = new QMimeData;
+        mime->setHtml(
+            QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\">"
+                           "<link rel=\"stylesheet\" href=\"%2\"></head><body><p>hello "
+                           "<img src=\"%1\"><img src=\"/dev/zero\"><img src=\"http://example.com/x.png\">"
+                           "</p></body></html>")
+                .arg(QUrl::fromLocalFile(fifo).toString(), QUrl::fromLocalFile(css).toString()));
+        QApplication::clipboard()->setMimeData(mime);
+        t.edit()->paste();
+        // Rich text of Qt's own kind goes the editor's default way, into the editor's document.
+        auto* rich = new QMimeData;
+        rich->setData(QStringLiteral("application/x-qrichtext"),
+                      QStringLiteral("<p>world<img src=\"%1\"></p>").arg(fifo).toUtf8());
+        QApplication::clipboard()->setMimeData(rich);
+        t.edit()->paste();
+        t.edit()->viewport()->grab(); // drawn, as the user would see it
+        QApplication::processEvents();
+        done = true;
+        watch.join();
+        QVERIFY(!opened);
+        QVERIFY(t.doc()->toPlainText().contains(QStringLiteral("hello")));
+        QVERIFY(t.doc()->find(QStringLiteral("hello")).charFormat().foreground().color() != QColor(Qt::red));
+
+        // Asked directly: nothing from a file, the bytes of a data: address.
+        QVERIFY(t.doc()
+                    ->resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(css))
+                    .toString()
+                    .isEmpty());
+        QCOMPARE(t.doc()
+                     ->resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("data:text/css,p{}")))
+                     .toByteArray(),
+                 QByteArray("p{}"));
+    }
+
+    // A notes file larger than the program reads is refused whole: the notes start empty, and the load
+    // says it did not read the file whole, so that it is kept before anything is saved over it.
+    void aFileTooLargeIsRefusedWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.dat"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray big(17 * 1024 * 1024, 'n');
+        QCOMPARE(f.write(big), big.size());
+        f.close();
+        TEditor t;
+        t.Type(QStringLiteral("before"));
+        QVERIFY(!t.ed->LoadFile(path));
+        QVERIFY(t.doc()->isEmpty());
+        QCOMPARE(QFileInfo(path).size(), big.size());
     }
 };
 

@@ -236,6 +236,38 @@ class SettingsTest : public QObject {
         QVERIFY(v.Bounds.right() > v.Bounds.left());
     }
 
+    // Applied, the bounds stay on the available desktop: no larger than it (the minimum still holds)
+    // and wholly on it where they fit.
+    void boundsFitTheDesktop_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("fits") << QRect(110, 70, 650, 420) << QRect(110, 70, 650, 420);
+        QTest::newRow("beyond any screen")
+            << QRect(QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX, 300) << QRect(100, 50, 1280, 300);
+        QTest::newRow("off to the left") << QRect(-5000, 60, 700, 400) << QRect(100, 60, 700, 400);
+        QTest::newRow("desktop below the minimum") << QRect(0, 0, 650, 300) << QRect(100, 50, 650, 300);
+    }
+    void boundsFitTheDesktop() {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, fitted);
+        const QRect desktop = QTest::currentDataTag() == QByteArray("desktop below the minimum")
+                                  ? QRect(100, 50, 600, 250)
+                                  : QRect(100, 50, 1280, 974);
+        QCOMPARE(FitToDesktop(stored, desktop), fitted);
+    }
+
+    // A settings file larger than the program reads is refused whole: the defaults, never half of it.
+    void aSettingsFileTooLargeGivesTheDefaults() {
+        TStoreSandbox box;
+        {
+            QFile f(box.places.IniFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Main]\nThemeIndex=3\n");
+            f.write(QByteArray(17 * 1024 * 1024, '\n'));
+        }
+        QCOMPARE(ReadSettings(*OpenStoreForReading(box.places), kDesktop, kToday).ThemeIndex, kDefaultSkin);
+    }
+
     void dateUnderAnotherFormatFallsBackToYesterday() {
         TStoreSandbox box;
         TSettingsValues v;

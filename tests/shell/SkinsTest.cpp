@@ -1,9 +1,18 @@
 // The embedded skins: named, light and dark, every text readable on its background as designed and
 // under any brightness and hue; the shifts reach style sheets too.
 #include "shell/skins/Skins.h"
+#include "shell/skins/SkinEngine.h"
+#include "shell/skins/SkinSheet.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace tellary;
 
@@ -74,6 +83,72 @@ class SkinsTest : public QObject {
         QVERIFY(dark.contains(QStringLiteral("/* #zz stays */")));
         QVERIFY(dark.startsWith(QStringLiteral("QToolBar { background: #")));
         QCOMPARE(dark.count(QLatin1Char('#')), sheet.count(QLatin1Char('#')) + 1);
+    }
+
+    // Every url() of a skin's sheet names one of the program's resources or the copy the engine gave;
+    // anything else (refused, malformed, or spelt with escapes) becomes none.
+    void sheetUrlsAreRewritten() {
+        QStringList asked;
+        const TSkinPictureCopy copy = [&](const QString& file, QString& why) {
+            asked << file;
+            if (file == QLatin1String("ok.png")) return QStringLiteral("/private/0.png");
+            why = QStringLiteral("refused");
+            return QString();
+        };
+        const QString sheet = QStringLiteral(
+            "A { image: url(:/own.png); } B { image: url( \"ok.png\" ); } C { border-image: URL('pipe') 1; } "
+            "D { image: url(ok.png); } E { image: url(unclosed");
+        const TSafeSheet safe = SafeSkinSheet(sheet, copy);
+        QCOMPARE(safe.Sheet,
+                 QStringLiteral("A { image: url(:/own.png); } B { image: url(\"/private/0.png\"); } "
+                                "C { border-image: none 1; } D { image: url(\"/private/0.png\"); } "
+                                "E { image: noneunclosed"));
+        QCOMPARE(asked, QStringList({QStringLiteral("ok.png"), QStringLiteral("pipe")})); // each file once
+        QCOMPARE(safe.Refused, QStringList{QStringLiteral("pipe: refused")});
+        // An escape could spell url( past the scan: backslashes are left out.
+        const TSafeSheet escaped = SafeSkinSheet(QStringLiteral("A { image: \\75 rl(pipe); }"), copy);
+        QVERIFY(!escaped.Sheet.contains(QLatin1Char('\\')));
+        QVERIFY(!escaped.Refused.isEmpty());
+    }
+
+    // A skin file naming a pipe, a device and a picture: the skin goes on at once, Qt gets a private
+    // copy of the picture and nothing of the others; a skin larger than a skin can be is refused.
+    void skinFilesLoadOnlyBoundedRegularPictures() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe.png")),
+                      png = dir.filePath(QStringLiteral("p.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(png));
+        const QString skin = dir.filePath(QStringLiteral("mine.qss"));
+        QFile f(skin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("QPushButton { image: url(%1); } QToolButton { image: url(/dev/zero); } "
+                               "QCheckBox::indicator { image: url(\"%2\"); }")
+                    .arg(fifo, png)
+                    .toUtf8());
+        f.close();
+        TSkinEngine engine;
+        QString why;
+        QVERIFY(engine.LoadSkinFile(skin, &why));
+        QVERIFY2(why.contains(fifo) && why.contains(QStringLiteral("/dev/zero")), qPrintable(why));
+        const QString applied = qApp->styleSheet();
+        QVERIFY(!applied.contains(fifo) && !applied.contains(QStringLiteral("/dev/zero")));
+        QVERIFY(!applied.contains(png));
+        const qsizetype at = applied.indexOf(QStringLiteral("url(\"")) + 5;
+        const QString copied = applied.mid(at, applied.indexOf(QLatin1Char('"'), at) - at);
+        QCOMPARE(QImage(copied).pixelColor(0, 0), QColor(Qt::red));
+        QPushButton button;
+        button.show();
+        button.grab(); // drawn with the sheet on
+
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(kMaxSkinSheetBytes + 1, ' '));
+        f.close();
+        QVERIFY(!engine.LoadSkinFile(skin, &why));
+        QCOMPARE(why, QStringLiteral("larger than 256 KB"));
+        QCOMPARE(engine.SkinFile(), skin); // the skin in use stays
     }
 };
 
