@@ -1,7 +1,8 @@
 // The hyperlink dialog.
 #include "notes/URLForm.h"
 
-#include <QHideEvent>
+#include "ui/DialogLock.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,8 +14,9 @@ namespace tellary::notes {
 TURLForm::TURLForm(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("URLForm"));
     setWindowTitle(QStringLiteral("Enter URL for Selected Text"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Only the close button and the system menu: without the customise hint the desktop adds its own.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(313, 152);
 
     auto* selectedLabel = new QLabel(QStringLiteral("Selected Text:"), this);
@@ -42,11 +44,17 @@ TURLForm::TURLForm(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWind
         close();
     });
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
+    LockWhileShown(this, mainWindow_);
+}
+
+void TURLForm::SetMainWindow(QWidget* mainWindow) {
+    mainWindow_ = mainWindow;
+    // Closing in any way (Ok, Cancel, Escape, the frame) enables the main window again.
+    LockWhileShown(this, mainWindow);
 }
 
 void TURLForm::ShowFor(const QString& selectedText) {
     if (mainWindow_) {
-        mainWindow_->setEnabled(false);
         // Kept above the main window by the window manager, centred on it.
         if (!windowHandle()) create();
         if (windowHandle() && mainWindow_->window()->windowHandle())
@@ -59,11 +67,6 @@ void TURLForm::ShowFor(const QString& selectedText) {
     raise();
     activateWindow();
     url_->setFocus();
-}
-
-void TURLForm::hideEvent(QHideEvent* event) {
-    QDialog::hideEvent(event);
-    if (mainWindow_ && !event->spontaneous()) mainWindow_->setEnabled(true);
 }
 
 } // namespace tellary::notes

@@ -17,7 +17,7 @@ class TURLForm : public QDialog {
     // parent would disable the dialog with it.
     explicit TURLForm(QWidget* mainWindow = nullptr);
 
-    void SetMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+    void SetMainWindow(QWidget* mainWindow);
     // Disables the main window, puts the text into "Selected Text:" and shows the dialog without blocking.
     void ShowFor(const QString& selectedText);
 
@@ -28,9 +28,6 @@ class TURLForm : public QDialog {
 
     // "Ok": receives the URL field's text as it stands.
     std::function<void(const QString& url)> OnOk;
-
-  protected:
-    void hideEvent(QHideEvent* event) override;
 
   private:
     QWidget* mainWindow_ = nullptr;

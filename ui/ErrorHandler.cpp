@@ -2,6 +2,7 @@
 #include "ui/ErrorHandler.h"
 
 #include "ui/EngineText.h"
+#include "ui/ProgramTitle.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,7 +11,7 @@ namespace tellary {
 namespace {
 
 void DefaultShow(const QString& message) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(QApplication::activeWindow(), ProgramTitle(), message);
 }
 
 TErrorHook& Hook() {

@@ -52,7 +52,8 @@ int RunTellary(char* programPath) {
     splash.ShowNow();
 
     // 2. The application and its title.
-    QApplication::setApplicationDisplayName(QStringLiteral("Vorn Tellary"));
+    // The task bar takes the name from the desktop entry; the windows' captions stay exactly their own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorn-tellary"));
     QApplication::setWindowIcon(AppIcon());
     tally::SetCollationLocale(FormatSettingsFor(QLocale::system()).CollationLocale);
     // A protected table asks for its password through the program's own dialog.

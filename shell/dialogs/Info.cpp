@@ -4,6 +4,7 @@
 #include "shell/online/MakerSite.h"
 #include "shell/online/VersionAnswer.h"
 #include "shell/skins/Artwork.h"
+#include "ui/DialogLock.h"
 #include "ui/GuardedConnect.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHideEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -84,7 +84,7 @@ const std::array<TAbout::TCountRow, TAbout::kCountRows>& TAbout::CountRows() {
         {"SSN Regions:", 10, true},
         {"US Dial Area Codes:", 11, false},
         {"USA States:", 6, true},
-        {"United Kingdom States:", -1, false},
+        {"United Kingdom States:", 7, false},
     }};
     return kRows;
 }
@@ -92,8 +92,8 @@ const std::array<TAbout::TCountRow, TAbout::kCountRows>& TAbout::CountRows() {
 TAbout::TAbout(const std::array<int, kPageCount>& recordTotals) : TAbout(recordTotals, TOptions{}) {}
 
 TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options)
-    : QDialog(nullptr,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
       mainWindow_(options.MainWindow), openUrl_(std::move(options.OpenUrl)),
       sourcesUrl_(options.SourcesUrl.isEmpty() ? DefaultSourcesUrl() : options.SourcesUrl) {
     if (!openUrl_) openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -198,18 +198,21 @@ TAbout::TAbout(const std::array<int, kPageCount>& recordTotals, TOptions options
     link_->setAlignment(Qt::AlignCenter);
     GuardedConnect(link_, &TLinkLabel::Clicked, this, &TAbout::LinkClick);
     layout->addWidget(link_, 0, Qt::AlignHCenter);
+
+    // However the dialog goes (close button, Escape, a call), the main window works again.
+    LockWhileShown(this, mainWindow_);
 }
 
 void TAbout::ShowCounts(const std::array<int, kPageCount>& recordTotals) {
     for (int row = 0; row < kCountRows; ++row) {
         const TCountRow& r = CountRows()[static_cast<size_t>(row)];
         counts_[static_cast<size_t>(row)]->setText(
-            r.Tag < 0 ? QStringLiteral("114") : QString::number(recordTotals[static_cast<size_t>(r.Tag)]));
+            // Every row counts what its table holds, the UK row too (a fixed figure would go stale).
+            QString::number(recordTotals[static_cast<size_t>(r.Tag)]));
     }
 }
 
 void TAbout::Open() {
-    if (mainWindow_) mainWindow_->setEnabled(false);
     if (!isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = frameGeometry();
@@ -228,12 +231,6 @@ void TAbout::CopyAccountClick() {
 
 void TAbout::LinkClick() {
     openUrl_(MakerHomePage());
-}
-
-void TAbout::hideEvent(QHideEvent* event) {
-    // However the dialog goes (close button, Escape, a call), the main window works again.
-    if (!event->spontaneous() && mainWindow_) mainWindow_->setEnabled(true);
-    QDialog::hideEvent(event);
 }
 
 } // namespace tellary

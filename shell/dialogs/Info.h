@@ -45,7 +45,7 @@ class TAbout : public QDialog {
     // The rows of the record counts, top to bottom.
     struct TCountRow {
         const char* Caption;
-        int Tag; // the RecordTotals entry shown; -1: the fixed text of the UK row
+        int Tag; // the RecordTotals entry shown
         bool Hint;
     };
     static constexpr int kCountRows = 11;
@@ -70,9 +70,6 @@ class TAbout : public QDialog {
     QPushButton* CopyAccountButton() const { return copyAccount_; }
     QLabel* NoticeLabel() const { return notice_; }
     TLinkLabel* LinkLabel() const { return link_; }
-
-  protected:
-    void hideEvent(QHideEvent* event) override;
 
   private:
     QPointer<QWidget> mainWindow_;

@@ -5,6 +5,7 @@
 #include "engine/TallySession.h"
 #include "engine/Win1252.h"
 #include "ui/EngineText.h"
+#include "ui/ProgramTitle.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,8 +19,8 @@
 namespace tellary {
 
 TPasswordDialog::TPasswordDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       label_(new QLabel(QString::fromLatin1(tally::msg::LoginPrompt), this)), edit_(new QLineEdit(this)),
       ok_(new QPushButton(tr("OK"), this)), cancel_(new QPushButton(tr("Cancel"), this)) {
     setWindowTitle(QString::fromLatin1(tally::msg::LoginCaption));
@@ -93,7 +94,7 @@ void InstallPasswordDialog(QWidget* parent) {
     };
     session.OnWrongPassword = [owner](const std::string&, bool retry) {
         if (!retry) return; // the engine's own error follows the last one
-        QMessageBox::warning(owner.data(), QApplication::applicationDisplayName(),
+        QMessageBox::warning(owner.data(), ProgramTitle(),
                              QString::fromLatin1(tally::msg::PasswordInvalidTryAgain));
     };
 }

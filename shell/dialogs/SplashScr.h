@@ -1,4 +1,5 @@
-// The splash window shown while the tables load: a borderless 340 x 60 picture with a caption.
+// The splash window shown while the tables load: a borderless 340 x 60 picture with a caption. A
+// window shown while it is up (the password box, a start-up error) stands above it, whole.
 #pragma once
 #include <QPixmap>
 #include <QWidget>
@@ -15,6 +16,8 @@ class TSplash : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPixmap picture_;

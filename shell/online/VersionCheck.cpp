@@ -4,6 +4,7 @@
 #include "shell/online/MakerSite.h"
 #include "shell/online/VersionAnswer.h"
 #include "ui/GuardedConnect.h"
+#include "ui/ProgramTitle.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,8 +17,8 @@ bool DefaultAskYesNo(const QString& text) {
     // The text pairs CR with LF; a Qt label would break the line twice.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                                    shown, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::information(QApplication::activeWindow(), ProgramTitle(), shown,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace

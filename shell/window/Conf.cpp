@@ -6,11 +6,11 @@
 #include "shell/skins/Skins.h"
 #include "shell/skins/WindowFade.h"
 #include "shell/window/MainForm.h"
+#include "ui/DialogLock.h"
 #include "ui/ErrorHandler.h"
 #include "ui/GuardedConnect.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -56,6 +56,8 @@ TConfig::TConfig(TMainForm& main) : QDialog(nullptr), main_(main) {
     ChooseSkinFile = [this](const QString& dir) { return DefaultChooser(this, dir); };
     Build();
     FormCreate();
+    // The main window waits while the dialog is up, however it goes (Apply, Escape, the frame).
+    LockWhileShown(this, &main_);
 }
 
 void TConfig::Build() {
@@ -163,7 +165,6 @@ void TConfig::FormCreate() {
 }
 
 void TConfig::Open() {
-    main_.setEnabled(false);
     if (!isVisible()) {
         // Centred on the desktop, above the main window.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -174,11 +175,6 @@ void TConfig::Open() {
     show();
     raise();
     activateWindow();
-}
-
-void TConfig::closeEvent(QCloseEvent* event) {
-    main_.setEnabled(true);
-    QDialog::closeEvent(event);
 }
 
 void TConfig::SkinSwitcherChange(int row) {

@@ -45,9 +45,6 @@ class TConfig : public QDialog {
     static constexpr int kSkinFileEntry = -2;
     static constexpr int kBrowseEntry = -3;
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     void Build();
     void FormCreate();

@@ -20,8 +20,7 @@ using namespace tellary::test;
 
 namespace {
 
-// Record counts by page tag; the UK table (tag 7) and the ZIP table (tag 1) hold other figures than
-// their rows show or are empty.
+// Record counts by page tag; the ZIP table (tag 1) is empty, the UK table (tag 7) shows its own count.
 constexpr std::array<int, kPageCount> kTotals = {5, 0, 3184, 4953, 8918, 7, 63, 151, 12, 0, 706, 364};
 
 } // namespace
@@ -41,7 +40,7 @@ class AboutTest : public QObject {
             "ABA Numbers:",           "Routing Numbers:", "MasterCard BINs:",      "VISA BINs:",
             "American Express BINs:", "USA Zip Codes:",   "USA Busy Phones:",      "SSN Regions:",
             "US Dial Area Codes:",    "USA States:",      "United Kingdom States:"};
-        const QStringList counts = {"5", "12", "3184", "4953", "8918", "0", "7", "706", "364", "63", "114"};
+        const QStringList counts = {"5", "12", "3184", "4953", "8918", "0", "7", "706", "364", "63", "151"};
         for (int row = 0; row < TAbout::kCountRows; ++row) {
             QCOMPARE(about.CaptionLabel(row)->text(), captions[row]);
             QCOMPARE(about.CountLabel(row)->text(), counts[row]);
