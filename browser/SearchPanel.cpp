@@ -3,9 +3,11 @@
 
 #include "browser/KeyFilter.h"
 #include "browser/RollUpPanel.h"
+#include "browser/TextFit.h"
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tellary {
 
@@ -52,12 +55,66 @@ QWidget* MakeBox(const TCriterion& c, QWidget* parent) {
     return edit;
 }
 
-// Width of a box that does not stretch: wide enough for its longest value, within reason.
-int FixedBoxWidth(const TCriterion& c, QWidget* box) {
-    if (auto* list = qobject_cast<QComboBox*>(box)) return std::max(64, list->sizeHint().width());
-    const int chars = c.MaxLength > 0 ? std::clamp(c.MaxLength, 8, 24) : 24;
-    return box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * chars * 2 / 3 + 12;
+// The width a box needs to show `textWidth` pixels of text: the box's own frame and margins added.
+int BoxWidthFor(QWidget* box, int textWidth) {
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+        // A line edit's size hint is room for 17 "x" characters plus its frame and margins.
+        const int frame =
+            edit->sizeHint().width() - 17 * edit->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+        return textWidth + std::max(frame, 0);
+    }
+    return textWidth;
 }
+
+// Width of a box, measured in its font: a list as wide as its longest entry, a digit or phone box its
+// whole value, a text box a dozen characters (longer texts scroll). A box that stretches starts there.
+int BoxWidth(const TCriterion& c, QWidget* box) {
+    if (auto* list = qobject_cast<QComboBox*>(box)) return list->sizeHint().width();
+    const QFontMetrics fm = box->fontMetrics();
+    if (c.Keys == TKeyFilter::Digits || c.Keys == TKeyFilter::Phone) {
+        const int chars = std::clamp(c.MaxLength > 0 ? c.MaxLength : 10, 4, 14);
+        return BoxWidthFor(box, fm.horizontalAdvance(QString(chars, QLatin1Char('0'))) +
+                                    fm.horizontalAdvance(QLatin1Char(' ')));
+    }
+    const int chars = std::clamp(c.MaxLength > 0 ? c.MaxLength : 12, 4, 12);
+    return BoxWidthFor(box, static_cast<int>(std::ceil(AverageCharWidth(box->font()) * chars)));
+}
+
+// Sizes the boxes from their font, now and whenever the font or the style changes, so that a larger
+// font widens the panel (and the window's minimum) instead of laying labels over boxes.
+class TBoxSizer : public QObject {
+  public:
+    TBoxSizer(QWidget* content, std::span<const TCriterion> criteria, std::vector<QWidget*> boxes,
+              std::vector<bool> stretching)
+        : QObject(content), criteria_(criteria), boxes_(std::move(boxes)),
+          stretching_(std::move(stretching)) {
+        content->installEventFilter(this);
+        Size();
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) Size();
+        return false;
+    }
+
+  private:
+    void Size() {
+        for (size_t i = 0; i < boxes_.size(); ++i) {
+            const int w = BoxWidth(criteria_[i], boxes_[i]);
+            if (stretching_[i]) {
+                boxes_[i]->setMinimumWidth(w);
+                boxes_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
+            } else {
+                boxes_[i]->setFixedWidth(w);
+            }
+        }
+    }
+
+    std::span<const TCriterion> criteria_;
+    std::vector<QWidget*> boxes_;
+    std::vector<bool> stretching_;
+};
 
 QToolButton* MakeChevronButton(const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -93,6 +150,7 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     outer->addLayout(grid, 1);
+    std::vector<bool> stretching;
 
     for (size_t i = 0; i < entry.Criteria.size(); ++i) {
         const TCriterion& c = entry.Criteria[i];
@@ -107,33 +165,28 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
             // their width against the right edge.
             grid->addWidget(label, 0, n);
             grid->addWidget(box, 1, n);
-            if (n == 0) {
-                box->setMinimumWidth(FixedBoxWidth(c, box));
-                grid->setColumnStretch(n, 1);
-            } else {
-                box->setFixedWidth(FixedBoxWidth(c, box));
-            }
+            stretching.push_back(n == 0);
+            if (n == 0) grid->setColumnStretch(n, 1);
         } else {
             // Columns filled top to bottom; the left column's boxes stretch, the others keep their width.
             const int col = n / entry.RowsPerColumn;
             const int row = n % entry.RowsPerColumn;
             grid->addWidget(label, row, col * 2);
             grid->addWidget(box, row, col * 2 + 1);
-            if (col == 0) {
-                box->setMinimumWidth(160);
-                grid->setColumnStretch(1, 1);
-            } else {
-                box->setFixedWidth(FixedBoxWidth(c, box));
-            }
+            stretching.push_back(col == 0);
+            if (col == 0) grid->setColumnStretch(1, 1);
         }
     }
+
+    new TBoxSizer(content, entry.Criteria, sp.Boxes, std::move(stretching));
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(4);
     sp.FindButton = MakeChevronButton(QStringLiteral("Find"), content);
     sp.FilterButton = MakeChevronButton(QStringLiteral("Filter"), content);
     sp.FindButton->setToolTip(QStringLiteral("Find the exact texts typed, case-sensitive, from the record "
-                                             "after the current one (from the first record after a move)"));
+                                             "after the current one (from the first record after a move). "
+                                             "F3 finds again; Ctrl+F goes to the first box"));
     sp.FilterButton->setToolTip(
         QStringLiteral("Show the records whose fields begin with the typed texts, in any case"));
     if (entry.Layout == TPanelLayout::Row) {

@@ -36,7 +36,14 @@ struct TFlagGuard {
 // both edges (the style draws centred titles unclipped at the column's fixed width).
 class TTitleStyle : public QProxyStyle {
   public:
-    TTitleStyle() : QProxyStyle(QApplication::style()->name()) {}
+    TTitleStyle() : QProxyStyle(AppStyleName()) {}
+
+    // The application's style by name; a skin's own style is named by the style it builds on.
+    static QString AppStyleName() {
+        const QStyle* s = QApplication::style();
+        if (const auto* proxy = qobject_cast<const QProxyStyle*>(s)) s = proxy->baseStyle();
+        return s->name();
+    }
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
@@ -101,11 +108,10 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     QObject::disconnect(titles, SIGNAL(sectionPressed(int)), grid_, SLOT(selectColumn(int)));
     QObject::disconnect(titles, SIGNAL(sectionEntered(int)), grid_, SLOT(_q_selectColumn(int)));
 
-    // The selection stays visible when the grid loses the focus.
-    QPalette pal = grid_->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
-    grid_->setPalette(pal);
+    KeepSelectionVisible();
+    // A screen reader names the grid after its table, as the page's tab does.
+    grid_->setAccessibleName(
+        QString::fromLatin1(entry.Caption.data(), static_cast<qsizetype>(entry.Caption.size())));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -122,6 +128,20 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     source_.OnDataEvent = [this](const tally::TDataChange& c) { DataEvent(c); };
     GuardedConnect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                    &TTablePage::CurrentRowChanged);
+}
+
+void TTablePage::KeepSelectionVisible() {
+    // The selection stays visible when the grid loses the focus, in the colours of the skin in use.
+    QPalette pal = grid_->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, palette().color(QPalette::Active, role));
+    grid_->setPalette(pal);
+}
+
+void TTablePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new skin reaches the page: its selection colours replace the ones taken before.
+    if (event->type() == QEvent::PaletteChange) KeepSelectionVisible();
 }
 
 TTablePage::~TTablePage() {

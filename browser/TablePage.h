@@ -56,7 +56,11 @@ class TTablePage : public QWidget {
     QLabel* NoticeLabel() const { return noticeLabel_; }
     QPushButton* NoticeButton() const { return noticeButton_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    void KeepSelectionVisible();
     void DataEvent(const tally::TDataChange& change);
     void CurrentRowChanged(const QModelIndex& current);
     void ShowCurrentRecord(bool centre);

@@ -1,6 +1,8 @@
 // The program's pictures drawn in code: icon, header picture and toolbar images.
 #include "shell/skins/Artwork.h"
 
+#include "shell/skins/Skins.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -194,8 +196,10 @@ QIcon ToolIcon(TToolImage image) {
 }
 
 QColor ToolInk(const QColor& background) {
-    // Dark skins get their own text colour for the strokes; light ones keep the program's ink.
-    return background.lightnessF() < 0.45 ? QColor(0xe6, 0xea, 0xf0) : kInk;
+    // Dark skins get their own text colour for the strokes; light ones keep the program's ink; either
+    // is moved as far as it takes to stand out under any brightness and hue.
+    const QColor ink = background.lightnessF() < 0.45 ? QColor(0xe6, 0xea, 0xf0) : kInk;
+    return Readable(ink, background, kFrameContrast);
 }
 
 QIcon ToolIcon(TToolImage image, const QColor& ink) {

@@ -3,6 +3,7 @@
 #include "shell/skins/SkinEngine.h"
 
 #include "shell/skins/SkinSheet.h"
+#include "shell/skins/SkinStyle.h"
 #include "shell/skins/Skins.h"
 #include "ui/FileRead.h"
 
@@ -34,6 +35,11 @@ void UseSheet(const QString& sheet) {
 
 void UseStyle(const QString& name) {
     if (QApplication::style()->name().compare(name, Qt::CaseInsensitive) != 0) QApplication::setStyle(name);
+}
+
+// The skins' own style, set once and kept while a skin is in use.
+void UseSkinStyle() {
+    if (!dynamic_cast<TSkinStyle*>(QApplication::style())) QApplication::setStyle(new TSkinStyle);
 }
 
 } // namespace
@@ -128,7 +134,7 @@ void TSkinEngine::Apply() {
         UseSheet(QString());
         QApplication::setPalette(DesktopLook().Palette);
     } else {
-        UseStyle(QStringLiteral("Fusion"));
+        UseSkinStyle();
         QApplication::setPalette(Palette());
         UseSheet(file_.isEmpty() ? QString() : ShiftStyleSheet(sheet_, brightness_, hue_));
     }

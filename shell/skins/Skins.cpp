@@ -46,6 +46,9 @@ constexpr TRolePair kPairs[] = {
     {QPalette::ToolTipText, QPalette::ToolTipBase},
     {QPalette::Link, QPalette::Base},
     {QPalette::LinkVisited, QPalette::Base},
+    {QPalette::Link, QPalette::Window},
+    {QPalette::LinkVisited, QPalette::Window},
+    {QPalette::PlaceholderText, QPalette::Base},
 };
 
 struct TLab {
@@ -225,7 +228,19 @@ QPalette SkinPalette(const TSkinColours& skin, int brightness, int hue) {
         for (const TRolePair& pair : kPairs)
             p.setColor(group, pair.Text,
                        Readable(p.color(group, pair.Text), p.color(group, pair.Background)));
+    // A grid's selection stays as visible when the grid loses the focus.
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
     return p;
+}
+
+QColor FrameColour(const QPalette& p) {
+    // Between the text and the box, then away from every surface a frame borders until it stands out.
+    QColor c = Mix(p.color(QPalette::Text), p.color(QPalette::Base), 0.35);
+    for (int pass = 0; pass < 3; ++pass)
+        for (QPalette::ColorRole surface : {QPalette::Base, QPalette::Window, QPalette::Button})
+            c = Readable(c, p.color(surface), kFrameContrast + 0.5); // a margin for smoothed edges
+    return c;
 }
 
 QString ShiftStyleSheet(const QString& sheet, int brightness, int hue) {

@@ -49,6 +49,12 @@ struct TRolePair {
 };
 std::span<const TRolePair> ReadablePairs();
 
+// What a frame, a check mark or an icon needs against what lies behind it (text needs 4.5).
+inline constexpr double kFrameContrast = 3.0;
+// The line around input boxes, lists, check boxes and radio buttons: it stands out from the box, the
+// window and the buttons of the palette by at least kFrameContrast.
+QColor FrameColour(const QPalette& palette);
+
 // A style sheet's colours (#rgb, #rrggbb, rgb(r, g, b)) shifted like a palette.
 QString ShiftStyleSheet(const QString& sheet, int brightness, int hue);
 

@@ -10,6 +10,7 @@
 #include "exchange/UserTables.h"
 #include "notes/NotesEditor.h"
 #include "notes/NotesKeeper.h"
+#include "notes/URLForm.h"
 #include "shell/settings/LocaleSettings.h"
 #include "shell/skins/Artwork.h"
 #include "shell/skins/SkinEngine.h"
@@ -22,12 +23,14 @@
 #include "ui/ErrorHandler.h"
 #include "ui/FileWrite.h"
 #include "ui/GuardedConnect.h"
+#include "ui/ProgramTitle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
@@ -36,6 +39,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 #include <utility>
@@ -51,7 +55,7 @@ void DefaultStartError(const QString& text, const QStringList& reasons) {
     // The text pairs LF with CR; a Qt label would break the line twice.
     QString shown = text;
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), shown, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ProgramTitle(), shown, QMessageBox::Ok);
     // The list names the files only; why each failed is one click away.
     box.setDetailedText(reasons.join(QLatin1Char('\n')));
     box.exec();
@@ -93,10 +97,12 @@ TMainForm::TMainForm(TOptions options)
     if (startFailed_) return;
     // The ABA and routing pages say so while they hold the bundled samples.
     directoryImport_->ShowSampleNotices();
+    FitMinimumToContent(); // with the skin's style and the status bar in place
 
     // The options dialog, created once after the main window has read the settings.
     config_ = std::make_unique<TConfig>(*this);
     RegisterDialog(config_.get());
+    RegisterDialog(&notes_->UrlForm()); // "Restore" closes it; WinAnimate switches it
     ToolAction(TToolButton::Options)->setEnabled(true);
     GuardedConnect(ToolAction(TToolButton::Options), &QAction::triggered, this, [this] { config_->Open(); });
     frame_->UseActions(ToolAction(TToolButton::Options), ToolAction(TToolButton::About));
@@ -117,6 +123,7 @@ void TMainForm::BuildWindow() {
 
     pageControl_ = new QTabWidget(this);
     pageControl_->setObjectName(QStringLiteral("TeSPageControl1"));
+    pageControl_->setAccessibleName(QStringLiteral("Pages"));
     pageControl_->setDocumentMode(false);
     pageControl_->setUsesScrollButtons(true);
     int index = 0;
@@ -144,7 +151,7 @@ void TMainForm::BuildWindow() {
     setCentralWidget(pageControl_);
 
     // Size and place come from the settings.
-    setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+    FitMinimumToContent();
 
     status_ = std::make_unique<TStatusPanels>(statusBar());
     notes_->OnCaretStatus = [this](const QString& line, const QString& column) {
@@ -163,6 +170,14 @@ void TMainForm::BuildWindow() {
         else
             notesNotice_ = message;
     });
+    // The link under the mouse shows its target in the message panel, where the hint about links is.
+    notes_->OnLinkHover = [this](const QString& target) {
+        if (ActiveTag() != kNotesTag) return;
+        status_->SetText(TStatusPanels::kMessage,
+                         target.isEmpty()
+                             ? QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser")
+                             : target);
+    };
     // Notes that cannot be written keep the program open, so the user can make room or copy them out.
     AddCloseStep(TCloseOrder::Notes, QStringLiteral("notes"), [this] { return SaveNotesAtClose(); });
 }
@@ -232,6 +247,24 @@ void TMainForm::BuildControllers() {
     directoryImport_ = new TDirectoryImport(*this);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     GuardedConnect(quit, &QShortcut::activated, this, &TMainForm::RequestExit);
+    ToolAction(TToolButton::Exit)->setToolTip(QStringLiteral("Exit (Ctrl+Q)"));
+
+    // Page switching from anywhere in the window, a grid included (a grid would take Ctrl+PgUp and
+    // Ctrl+PgDn as its own page keys, and Ctrl+Tab as a cell move, before the page control saw them).
+    const std::pair<QKeySequence, int> kPageKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+    };
+    for (const auto& [keys, step] : kPageKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        GuardedConnect(shortcut, &QShortcut::activated, this, [this, step = step] { StepPage(step); });
+    }
+    for (int i = 0; i < pageControl_->count(); ++i)
+        pageControl_->setTabToolTip(i, pageControl_->tabText(i) +
+                                           QStringLiteral(" (Ctrl+PgDn, Ctrl+PgUp: next and previous page)"));
 }
 
 void TMainForm::WatchSessionEnd() {
@@ -355,6 +388,21 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
 }
 
+void TMainForm::FitMinimumToContent() {
+    if (startFailed_) return; // the window of a failed start stays out of sight at 1 x 1
+    // The designed minimum, unless the font in use needs more for every search panel to show whole:
+    // below its layout's minimum a panel would lay its labels over its boxes.
+    const QSize need = layout() ? layout()->totalMinimumSize() : QSize();
+    setMinimumSize(std::max(kMinWindowWidth, need.width()), std::max(kMinWindowHeight, need.height()));
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The children take the new font after this window does: measure once they all have it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        QTimer::singleShot(0, this, &TMainForm::FitMinimumToContent);
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
@@ -368,6 +416,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 int TMainForm::ActiveTag() const {
     const int index = pageControl_->currentIndex();
     return index < 0 ? 0 : tagsByIndex_[static_cast<size_t>(index)];
+}
+
+void TMainForm::StepPage(int step) {
+    const int n = pageControl_->count();
+    if (n == 0) return;
+    pageControl_->setCurrentIndex(((pageControl_->currentIndex() + step) % n + n) % n);
 }
 
 void TMainForm::ShowPageOfTag(int tag) {

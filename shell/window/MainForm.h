@@ -78,6 +78,8 @@ class TMainForm : public QMainWindow {
 
     int ActiveTag() const;
     void ShowPageOfTag(int tag);
+    // The next (1) or previous (-1) page, round from the last to the first.
+    void StepPage(int step);
     TTablePage* PageOfTag(int tag) const; // null for the Notes page
     tally::TTallyTable* TableOfTag(int tag) const;
     QTabWidget* PageControl() const { return pageControl_; }
@@ -152,9 +154,11 @@ class TMainForm : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void BuildWindow();
+    void FitMinimumToContent();
     void BuildToolBar();
     void BuildControllers();
     void WatchSessionEnd();

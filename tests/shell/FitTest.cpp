@@ -1,14 +1,22 @@
 // Text that fits: on every page of the program over the bundled tables, every column title, every
 // number, code and phone value and every status text is shown whole in its default width, whatever the
-// font size (run at scale factors 1 and 2).
+// font size; every search panel's labels, boxes and buttons stand apart and whole at the window's
+// default size (run at scale factors 1, 1.25 and 2).
 #include "browser/GridModel.h"
+#include "browser/RollUpPanel.h"
+#include "browser/SearchPanel.h"
 #include "browser/TablePage.h"
 #include "browser/TextFit.h"
 #include "shell/app/Tellary.h"
 #include "shell/window/MainForm.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +45,26 @@ int WidestRow(const QTableView& grid, int column) {
         if (w > widest) widest = w, best = row;
     }
     return best;
+}
+
+// Where each control of a panel stands, in the panel's coordinates, with a name for the messages.
+struct TPlaced {
+    QString Name;
+    QRect Rect;
+    const QWidget* Widget;
+};
+
+std::vector<TPlaced> PanelControls(const TRollUpPanel& panel) {
+    std::vector<TPlaced> out;
+    for (const QWidget* w : panel.Content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        QString name = w->metaObject()->className();
+        if (const auto* l = qobject_cast<const QLabel*>(w)) name = l->text();
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w)) name = b->text();
+        if (const auto* buddy = qobject_cast<const QLineEdit*>(w)) name += QStringLiteral(" box");
+        out.push_back({name, QRect(w->mapTo(&panel, QPoint(0, 0)), w->size()), w});
+    }
+    return out;
 }
 
 } // namespace
@@ -93,6 +121,8 @@ class FitTest : public QObject {
             }
         }
 
+        // At the program's own font the designed minimum still holds every panel.
+        if (points == 8.0) QCOMPARE(form.minimumWidth(), kMinWindowWidth);
         // The status texts with the largest bundled table's numbers.
         form.Status().ShowRecord(most, most);
         form.Status().ShowTotal(most);
@@ -103,6 +133,61 @@ class FitTest : public QObject {
                 qPrintable(
                     panel->text() +
                     QStringLiteral(" needs %1 of %2").arg(panel->sizeHint().width()).arg(panel->width())));
+        }
+    }
+
+    // Every page's search panel at the default window size (the smallest the window allows, when the
+    // font needs more): no control over another, every label whole, everything inside the panel, the
+    // criteria in their order with the buttons at the right.
+    void searchPanelsStandApart_data() { defaultWidthsHoldTheirContent_data(); }
+
+    void searchPanelsStandApart() {
+        QFETCH(double, points);
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        QTemporaryDir programDir;
+        TMainForm form({.ProgramDir = programDir.path(),
+                        .ShowStartError = [](const QString& m) { QFAIL(qPrintable(m)); }});
+        QVERIFY(!form.StartFailed());
+        form.resize(650, 420);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int index = 0; index < form.PageControl()->count(); ++index) {
+            form.PageControl()->setCurrentIndex(index);
+            TTablePage* page = form.PageOfTag(form.ActiveTag());
+            if (!page || !page->SearchPanel()) continue;
+            const TSearchPanel& sp = *page->SearchPanel();
+            QApplication::processEvents();
+            const QString pageName = form.PageControl()->tabText(index);
+            const std::vector<TPlaced> controls = PanelControls(*sp.Panel);
+            QCOMPARE(int(controls.size()), int(sp.Boxes.size()) * 2 + 2);
+            const QRect inside =
+                QRect(sp.Panel->Content()->mapTo(sp.Panel, QPoint(0, 0)), sp.Panel->Content()->size());
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const TPlaced& a = controls[i];
+                QVERIFY2(inside.contains(a.Rect),
+                         qPrintable(QStringLiteral("%1: \"%2\" leaves the panel").arg(pageName, a.Name)));
+                if (const auto* label = qobject_cast<const QLabel*>(a.Widget)) {
+                    const QSize need = label->sizeHint();
+                    QVERIFY2(label->width() >= need.width() &&
+                                 label->height() >= QFontMetrics(label->font()).height(),
+                             qPrintable(QStringLiteral("%1: \"%2\" is %3 wide of %4")
+                                            .arg(pageName, a.Name)
+                                            .arg(label->width())
+                                            .arg(need.width())));
+                }
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    QVERIFY2(!a.Rect.intersects(controls[j].Rect),
+                             qPrintable(QStringLiteral("%1: \"%2\" overlaps \"%3\"")
+                                            .arg(pageName, a.Name, controls[j].Name)));
+            }
+            // Each box shows at least a few characters, and the buttons stand right of every box.
+            const int chars = QFontMetrics(font).horizontalAdvance(QStringLiteral("0000"));
+            for (const QWidget* box : sp.Boxes) {
+                QVERIFY2(box->width() >= chars, qPrintable(pageName));
+                QVERIFY2(box->geometry().right() < sp.FindButton->geometry().left(), qPrintable(pageName));
+            }
         }
     }
 };

@@ -1,20 +1,59 @@
 // The embedded skins: named, light and dark, every text readable on its background as designed and
-// under any brightness and hue; the shifts reach style sheets too.
+// under any brightness and hue; frames, check marks and icons standing out as the controls draw them;
+// the selection as visible without the focus; the shifts reach style sheets too.
 #include "shell/skins/Skins.h"
+#include "shell/skins/Artwork.h"
 #include "shell/skins/SkinEngine.h"
 #include "shell/skins/SkinSheet.h"
+#include "shell/skins/SkinStyle.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 using namespace tellary;
+
+namespace {
+
+// Every skin as designed and at the far ends of its shifts.
+struct TShifted {
+    int Skin, Brightness, Hue;
+    QString Name() const {
+        return QStringLiteral("%1 at %2/%3").arg(SkinName(Skin)).arg(Brightness).arg(Hue);
+    }
+};
+
+std::vector<TShifted> Extremes() {
+    std::vector<TShifted> out;
+    for (int i = 0; i < kSkinCount; ++i)
+        for (int brightness : {-100, 0, 100})
+            for (int hue : {0, 128, 250})
+                out.push_back({i, brightness, hue});
+    return out;
+}
+
+// The strongest contrast any pixel of `rect` in `image` has against `against`.
+double StrongestIn(const QImage& image, const QRect& rect, const QColor& against) {
+    double best = 1;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, ContrastRatio(image.pixelColor(x, y), against));
+    return best;
+}
+
+} // namespace
 
 class SkinsTest : public QObject {
     Q_OBJECT
@@ -149,6 +188,95 @@ class SkinsTest : public QObject {
         QVERIFY(!engine.LoadSkinFile(skin, &why));
         QCOMPARE(why, QStringLiteral("larger than 256 KB"));
         QCOMPARE(engine.SkinFile(), skin); // the skin in use stays
+    }
+
+    // Frames, links and the toolbar's strokes against every surface they sit on; the selection keeps
+    // its colours when the grid loses the focus.
+    void controlsStandOut() {
+        for (const TShifted& t : Extremes()) {
+            const QPalette p = SkinPalette(EmbeddedSkins()[static_cast<size_t>(t.Skin)], t.Brightness, t.Hue);
+            const QColor frame = FrameColour(p);
+            for (QPalette::ColorRole surface : {QPalette::Base, QPalette::Window, QPalette::Button}) {
+                const double ratio = ContrastRatio(frame, p.color(surface));
+                QVERIFY2(ratio >= 3.0,
+                         qPrintable(t.Name() +
+                                    QStringLiteral(": frame on role %1 is %2").arg(surface).arg(ratio)));
+            }
+            for (QPalette::ColorRole surface : {QPalette::Base, QPalette::Window}) {
+                const double link = ContrastRatio(p.color(QPalette::Link), p.color(surface));
+                QVERIFY2(link >= 4.5, qPrintable(t.Name() + QStringLiteral(": link %1").arg(link)));
+            }
+            for (QPalette::ColorRole surface : {QPalette::Window, QPalette::Button}) {
+                const double ink = ContrastRatio(ToolInk(p.color(surface)), p.color(surface));
+                QVERIFY2(ink >= 3.0, qPrintable(t.Name() + QStringLiteral(": icon strokes %1").arg(ink)));
+            }
+            for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+                QCOMPARE(p.color(QPalette::Inactive, role), p.color(QPalette::Active, role));
+        }
+    }
+
+    // What the controls draw, in the skin's own style: the edge of an input box, a list, a check box
+    // and a radio button stands out from the window, and the check mark from the box it is in.
+    void drawnControlsStandOut() {
+        TSkinEngine engine;
+        for (const TShifted& t : Extremes()) {
+            if (t.Hue == 128) continue; // the turned middle adds nothing the ends do not show
+            engine.SetSkinIndex(t.Skin);
+            engine.SetBrightness(t.Brightness);
+            engine.SetHue(t.Hue);
+            QVERIFY(dynamic_cast<TSkinStyle*>(QApplication::style()));
+            const QPalette p = engine.Palette();
+            const QColor window = p.color(QPalette::Window), base = p.color(QPalette::Base);
+
+            QWidget host;
+            host.setAutoFillBackground(true);
+            auto* edit = new QLineEdit(&host);
+            edit->setGeometry(10, 10, 120, 24);
+            auto* list = new QComboBox(&host);
+            list->addItem(QStringLiteral("NY"));
+            list->setGeometry(10, 40, 120, 24);
+            auto* check = new QCheckBox(QStringLiteral("Check"), &host);
+            check->setChecked(true);
+            check->setGeometry(10, 70, 120, 24);
+            auto* radio = new QRadioButton(QStringLiteral("Radio"), &host);
+            radio->setChecked(true);
+            radio->setGeometry(10, 100, 120, 24);
+            host.resize(140, 130);
+            const QImage image = host.grab().toImage().scaled(host.size());
+
+            auto edgeOf = [](const QWidget* w) {
+                // A band across the control's left edge, at its middle height.
+                return QRect(w->x(), w->y() + w->height() / 2 - 1, 3, 3);
+            };
+            for (const QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(list)}) {
+                const double ratio = StrongestIn(image, edgeOf(w), window);
+                QVERIFY2(
+                    ratio >= 3.0,
+                    qPrintable(t.Name() +
+                               QStringLiteral(": %1 edge %2").arg(w->metaObject()->className()).arg(ratio)));
+            }
+            for (QAbstractButton* b :
+                 {static_cast<QAbstractButton*>(check), static_cast<QAbstractButton*>(radio)}) {
+                QStyleOptionButton opt;
+                opt.initFrom(b);
+                const bool isCheck = b == check;
+                const QRect box =
+                    b->style()
+                        ->subElementRect(
+                            isCheck ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b)
+                        .translated(b->pos());
+                const QRect edge(box.left(), box.center().y() - 1, 2, 3);
+                const double ratio = StrongestIn(image, edge, window);
+                QVERIFY2(ratio >= 3.0,
+                         qPrintable(t.Name() + QStringLiteral(": %1 edge %2").arg(b->text()).arg(ratio)));
+                const QRect mark =
+                    box.adjusted(box.width() / 3, box.height() / 3, -box.width() / 3, -box.height() / 3);
+                const double markRatio = StrongestIn(image, mark, base);
+                QVERIFY2(markRatio >= 3.0,
+                         qPrintable(t.Name() + QStringLiteral(": %1 mark %2").arg(b->text()).arg(markRatio)));
+            }
+        }
+        engine.SetNoTheme();
     }
 };
 
