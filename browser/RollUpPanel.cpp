@@ -56,6 +56,8 @@ void TRollUpPanel::UpdateButton() {
     // The arrow points where the panel goes on a click.
     button_->setArrowType(rolledUp_ ? Qt::UpArrow : Qt::DownArrow);
     button_->setToolTip(rolledUp_ ? tr("Roll down") : tr("Roll up"));
+    // A screen reader names the button by what it does, and by the panel it rolls.
+    button_->setAccessibleName(button_->toolTip() + QStringLiteral(" ") + caption_->text());
 }
 
 } // namespace tellary

@@ -73,8 +73,15 @@ void TNotesTextEdit::mousePressEvent(QMouseEvent* e) {
 
 void TNotesTextEdit::mouseMoveEvent(QMouseEvent* e) {
     QTextEdit::mouseMoveEvent(e);
-    const bool link = owner_.LinkAt(e->position().toPoint(), nullptr);
+    QString target;
+    const bool link = owner_.LinkAt(e->position().toPoint(), &target);
     viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    owner_.HoverLink(link, target, e->globalPosition().toPoint());
+}
+
+void TNotesTextEdit::leaveEvent(QEvent* e) {
+    owner_.HoverLink(false, QString(), QPoint());
+    QTextEdit::leaveEvent(e);
 }
 
 void TNotesTextEdit::contextMenuEvent(QContextMenuEvent* e) {
@@ -93,6 +100,7 @@ TNotesEditor::TNotesEditor(QWidget* parent) : QWidget(parent), urlForm_(std::mak
 
     edit_ = new TNotesTextEdit(*this, this);
     edit_->setDocument(new TSelfContainedDocument(edit_)); // rich text pasted in loads nothing itself
+    edit_->setAccessibleName(QStringLiteral("Notes"));
     edit_->document()->setIndentWidth(24);
     BuildToolBar();
     BuildMenus();
@@ -118,9 +126,15 @@ TNotesEditor::TNotesEditor(QWidget* parent) : QWidget(parent), urlForm_(std::mak
         QTextCursor c = edit_->textCursor();
         c.beginEditBlock();
         ApplyTextStyle(tsJump1);
-        SetTargetOnSelection(url);
+        SetTargetOnSelection(TargetOfTyped(url));
         c.endEditBlock();
     };
+    // However the dialog went, typing goes on in the notes (not in the page tabs, which took the focus
+    // while the main window was disabled).
+    connect(urlForm_.get(), &QDialog::finished, this, [this] {
+        if (QWidget* w = window(); w && w != this) w->activateWindow();
+        edit_->setFocus(Qt::OtherFocusReason);
+    });
 
     SetData(TNotesData{});
 }

@@ -38,6 +38,7 @@ class TNotesTextEdit : public QTextEdit {
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
   private:
@@ -98,6 +99,8 @@ class TNotesEditor : public QWidget {
     std::function<void(const QString& line, const QString& column)> OnCaretStatus;
     // Opens a link's target; the system's handler by default.
     std::function<bool(const QUrl& url)> OpenUrl;
+    // The mouse went onto a link (its target) or off it (empty), for the status bar.
+    std::function<void(const QString& target)> OnLinkHover;
 
     // The document as data, with the style sheet; replacing it resets undo and puts the caret first.
     TNotesData Data() const;
@@ -130,13 +133,20 @@ class TNotesEditor : public QWidget {
     // The link under a point of the viewport: whether there is one, and its target.
     bool LinkAt(const QPoint& viewportPos, QString* target) const;
     void FollowLink(const QString& target);
+    // The mouse over a link shows where it leads, before it is followed; `onLink` false: off any link.
+    void HoverLink(bool onLink, const QString& target, const QPoint& globalPos);
     // The caret's line and column, and the bullets button, while the page is active.
     void CaretMove();
     void ShowCaretStatus();
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     friend class TNotesTextEdit;
     void BuildToolBar();
+    // The toolbar's pictures in the text colour of the skin in use.
+    void RetintButtons();
     void BuildMenus();
     void CurTextStyleChanged();
     void CurParaStyleChanged();
@@ -173,9 +183,20 @@ class TNotesEditor : public QWidget {
     int linesDirtyTo_ = INT_MAX; // inclusive; -1 when no block waits, INT_MAX for the document's end
     qreal linesWidth_ = -1;
     QFont linesFont_;
+    bool overLink_ = false;
+    QString hoveredTarget_;
 };
 
-// A link's target as a URL: one without a scheme ("www.example.com") is read as the user would mean it.
+// A link's target as a URL: one without a scheme ("www.example.com") is read as the user would mean it,
+// and a bare e-mail address ("joe@example.com") as a mail address.
 QUrl UrlOfTarget(const QString& target);
+// Whether a target of this URL's scheme is handed to the desktop: only the kinds of address that typing
+// makes links of ("http", "https", "ftp", "file", "gopher", "mailto", "news", "telnet", "wais").
+bool FollowedScheme(const QUrl& url);
+// The target of a URL typed in the hyperlink dialog: a bare e-mail address gets "mailto:" in front, as
+// a typed one does; anything else stays as typed.
+QString TargetOfTyped(const QString& typed);
+// Pasted tables as text: one paragraph per row, its cells separated by tabs, in the cells' own formats.
+void FlattenTables(QTextDocument& doc);
 
 } // namespace tellary::notes

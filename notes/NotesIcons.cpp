@@ -9,7 +9,7 @@ namespace tellary::notes {
 namespace {
 
 constexpr int kSize = 20;
-const QColor kInk(40, 40, 48);
+const QColor kDefaultInk(40, 40, 48);
 
 QPixmap Blank() {
     QPixmap pm(kSize, kSize);
@@ -17,7 +17,7 @@ QPixmap Blank() {
     return pm;
 }
 
-QPixmap Letter(const QString& text, bool bold, bool italic, bool underline) {
+QPixmap Letter(const QString& text, bool bold, bool italic, bool underline, const QColor& ink) {
     QPixmap pm = Blank();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -27,16 +27,16 @@ QPixmap Letter(const QString& text, bool bold, bool italic, bool underline) {
     f.setItalic(italic);
     f.setUnderline(underline);
     p.setFont(f);
-    p.setPen(kInk);
+    p.setPen(ink);
     p.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, text);
     return pm;
 }
 
 // Four text lines laid out as the alignment shows them; `indent` shifts the lines right.
-QPixmap Lines(Qt::Alignment align, int indent = 0) {
+QPixmap Lines(const QColor& ink, Qt::Alignment align, int indent = 0) {
     QPixmap pm = Blank();
     QPainter p(&pm);
-    p.setPen(QPen(kInk, 2));
+    p.setPen(QPen(ink, 2));
     const int widths[4] = {14, 10, 14, 8};
     for (int i = 0; i < 4; ++i) {
         int w = widths[i];
@@ -51,8 +51,8 @@ QPixmap Lines(Qt::Alignment align, int indent = 0) {
     return pm;
 }
 
-QPixmap Indent(bool increase) {
-    QPixmap pm = Lines(Qt::AlignLeft, 7);
+QPixmap Indent(bool increase, const QColor& ink) {
+    QPixmap pm = Lines(ink, Qt::AlignLeft, 7);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -66,23 +66,23 @@ QPixmap Indent(bool increase) {
     return pm;
 }
 
-QPixmap Bullets() {
+QPixmap Bullets(const QColor& ink) {
     QPixmap pm = Blank();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 3; ++i) {
         const int y = 4 + i * 6;
         p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
+        p.setBrush(ink);
         p.drawEllipse(QPointF(4, y), 1.8, 1.8);
-        p.setPen(QPen(kInk, 2));
+        p.setPen(QPen(ink, 2));
         p.drawLine(8, y, 18, y);
     }
     return pm;
 }
 
 // A letter over a coloured bar (text colour) or on a coloured ground (background colour).
-QPixmap ColorFace(bool background) {
+QPixmap ColorFace(bool background, const QColor& ink) {
     QPixmap pm = Blank();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -93,7 +93,7 @@ QPixmap ColorFace(bool background) {
     f.setPixelSize(12);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(kInk);
+    p.setPen(ink);
     p.drawText(QRect(0, 1, kSize, 13), Qt::AlignCenter, QStringLiteral("A"));
     p.fillRect(QRect(2, 15, 16, 4), background ? QColor(255, 240, 0) : QColor(220, 0, 0));
     return pm;
@@ -101,32 +101,33 @@ QPixmap ColorFace(bool background) {
 
 } // namespace
 
-QIcon NotesButtonIcon(TNotesButton button) {
+QIcon NotesButtonIcon(TNotesButton button, const QColor& given) {
+    const QColor ink = given.isValid() ? given : kDefaultInk;
     switch (button) {
     case TNotesButton::Bold:
-        return QIcon(Letter(QStringLiteral("B"), true, false, false));
+        return QIcon(Letter(QStringLiteral("B"), true, false, false, ink));
     case TNotesButton::Italic:
-        return QIcon(Letter(QStringLiteral("I"), false, true, false));
+        return QIcon(Letter(QStringLiteral("I"), false, true, false, ink));
     case TNotesButton::Underline:
-        return QIcon(Letter(QStringLiteral("U"), false, false, true));
+        return QIcon(Letter(QStringLiteral("U"), false, false, true, ink));
     case TNotesButton::TextColor:
-        return QIcon(ColorFace(false));
+        return QIcon(ColorFace(false, ink));
     case TNotesButton::BackColor:
-        return QIcon(ColorFace(true));
+        return QIcon(ColorFace(true, ink));
     case TNotesButton::AlignLeft:
-        return QIcon(Lines(Qt::AlignLeft));
+        return QIcon(Lines(ink, Qt::AlignLeft));
     case TNotesButton::AlignCenter:
-        return QIcon(Lines(Qt::AlignHCenter));
+        return QIcon(Lines(ink, Qt::AlignHCenter));
     case TNotesButton::AlignRight:
-        return QIcon(Lines(Qt::AlignRight));
+        return QIcon(Lines(ink, Qt::AlignRight));
     case TNotesButton::Justify:
-        return QIcon(Lines(Qt::AlignJustify));
+        return QIcon(Lines(ink, Qt::AlignJustify));
     case TNotesButton::DecreaseIndent:
-        return QIcon(Indent(false));
+        return QIcon(Indent(false, ink));
     case TNotesButton::IncreaseIndent:
-        return QIcon(Indent(true));
+        return QIcon(Indent(true, ink));
     case TNotesButton::Bullets:
-        return QIcon(Bullets());
+        return QIcon(Bullets(ink));
     }
     return QIcon();
 }

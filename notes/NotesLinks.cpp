@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QToolTip>
 
 namespace tellary::notes {
 
@@ -48,13 +49,35 @@ bool HasAddressPrefix(const QString& word) {
     return false;
 }
 
+// A name, "@", and a host with a "." after the "@".
+bool IsEmailShaped(const QString& word) {
+    const qsizetype at = word.indexOf(QLatin1Char('@'));
+    return at >= 0 && word.lastIndexOf(QLatin1Char('.')) > at;
+}
+
 } // namespace
 
 QUrl UrlOfTarget(const QString& target) {
     const QUrl url(target, QUrl::StrictMode);
     // A one-letter scheme would be a drive letter, not a scheme.
     if (url.isValid() && url.scheme().size() > 1) return url;
+    // Without a scheme, an e-mail address is mail, not a web page with a user name in it.
+    if (!HasAddressPrefix(target) && IsEmailShaped(target))
+        return QUrl(QStringLiteral("mailto:") + target, QUrl::TolerantMode);
     return QUrl::fromUserInput(target);
+}
+
+bool FollowedScheme(const QUrl& url) {
+    static const char* const kSchemes[] = {"http",   "https", "ftp",    "file", "gopher",
+                                           "mailto", "news",  "telnet", "wais"};
+    const QString scheme = url.scheme().toLower();
+    for (const char* s : kSchemes)
+        if (scheme == QLatin1String(s)) return true;
+    return false;
+}
+
+QString TargetOfTyped(const QString& typed) {
+    return !HasAddressPrefix(typed) && IsEmailShaped(typed) ? QStringLiteral("mailto:") + typed : typed;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -103,8 +126,7 @@ bool TNotesEditor::DetectUrlBeforeCaret() {
         dropped = true;
     }
     const bool address = HasAddressPrefix(word);
-    const qsizetype at = word.indexOf(QLatin1Char('@'));
-    const bool email = at >= 0 && word.lastIndexOf(QLatin1Char('.')) > at;
+    const bool email = IsEmailShaped(word);
     if (!address && !email) return false;
 
     const QTextCharFormat typing = edit_->currentCharFormat();
@@ -143,8 +165,24 @@ bool TNotesEditor::LinkAt(const QPoint& viewportPos, QString* target) const {
 }
 
 void TNotesEditor::FollowLink(const QString& target) {
-    // Handed to the desktop as a URL, never to a shell.
-    if (OpenUrl) OpenUrl(UrlOfTarget(target));
+    // Handed to the desktop as a URL, never to a shell; a script or an unknown kind of target (pasted
+    // from a web page, say) is not handed over at all.
+    const QUrl url = UrlOfTarget(target);
+    if (!FollowedScheme(url)) return;
+    if (OpenUrl) OpenUrl(url);
+}
+
+void TNotesEditor::HoverLink(bool onLink, const QString& target, const QPoint& globalPos) {
+    if (onLink == overLink_ && target == hoveredTarget_) return;
+    overLink_ = onLink;
+    hoveredTarget_ = target;
+    // The target, as the link will be followed; what the link's text says may be something else.
+    const QString shown = onLink ? (target.isEmpty() ? QStringLiteral("(no target)") : target) : QString();
+    if (onLink)
+        QToolTip::showText(globalPos, shown, edit_->viewport());
+    else
+        QToolTip::hideText();
+    if (OnLinkHover) OnLinkHover(shown);
 }
 
 } // namespace tellary::notes

@@ -51,6 +51,7 @@ void TNotesEditor::BuildToolBar() {
     fontBox_->setEditable(false);
     fontBox_->setMaxVisibleItems(10);
     fontBox_->setToolTip(QStringLiteral("Font Name"));
+    fontBox_->setAccessibleName(fontBox_->toolTip());
     fontBox_->setMinimumContentsLength(16);
     toolBar_->addWidget(fontBox_);
     connect(fontBox_, &QComboBox::currentIndexChanged, this, [this] { TextConversion(4); });
@@ -58,8 +59,12 @@ void TNotesEditor::BuildToolBar() {
     sizeBox_ = new QComboBox(toolBar_);
     sizeBox_->setObjectName(QStringLiteral("TeComboBox9"));
     sizeBox_->setEditable(true);
+    // No completion: "1" stays 1 and "7" stays 7 instead of growing into a listed size.
+    sizeBox_->setCompleter(nullptr);
     sizeBox_->setInsertPolicy(QComboBox::NoInsert);
     sizeBox_->setToolTip(QStringLiteral("Font Size"));
+    sizeBox_->setAccessibleName(sizeBox_->toolTip());
+    sizeBox_->lineEdit()->setAccessibleName(sizeBox_->toolTip());
     for (const char* s :
          {"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
         sizeBox_->addItem(QString::fromLatin1(s));
@@ -97,8 +102,9 @@ void TNotesEditor::BuildToolBar() {
     for (const Def& s : kDefs) {
         const bool color = s.button == TNotesButton::TextColor || s.button == TNotesButton::BackColor;
         QToolButton* b = color ? new TColorButton(toolBar_) : new QToolButton(toolBar_);
-        b->setIcon(NotesButtonIcon(s.button));
+        b->setIcon(NotesButtonIcon(s.button, palette().color(QPalette::WindowText)));
         b->setToolTip(QString::fromLatin1(s.hint));
+        b->setAccessibleName(b->toolTip()); // the buttons show pictures only
         b->setCheckable(s.checkable);
         b->setAutoRaise(true);
         if (color) {
@@ -410,6 +416,18 @@ void TNotesEditor::ApplyTextStyle(int style) {
         ConvertSelection([style](int) { return style; });
     else
         edit_->setCurrentCharFormat(CharFormatOf(sheet_, style));
+}
+
+void TNotesEditor::RetintButtons() {
+    for (int i = 0; i < kNotesButtonCount; ++i) {
+        const auto button = static_cast<TNotesButton>(i);
+        Button(button)->setIcon(NotesButtonIcon(button, palette().color(QPalette::WindowText)));
+    }
+}
+
+void TNotesEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) RetintButtons();
 }
 
 } // namespace tellary::notes

@@ -44,7 +44,8 @@ TLookupBox::TLookupBox(TMainForm& form) : QObject(&form), form_(form) {
     edit_->setToolTip(
         QStringLiteral("Paste an ABA or routing number, a card number or prefix, a ZIP code, an "
                        "SSN, a phone or dial area code, or a US state or UK region and press "
-                       "Enter to see what it is and where it is"));
+                       "Enter to see what it is and where it is (Ctrl+L)"));
+    edit_->setAccessibleName(QStringLiteral("Lookup"));
     edit_->setClearButtonEnabled(true);
     edit_->setFixedWidth(ScaledWidth(170, edit_->font()));
     bar->addWidget(edit_);

@@ -41,7 +41,7 @@ TWindowFrame::TWindowFrame(QMainWindow& window, TAppSettings& settings)
 
     // The title bar has no tray button here: the same command is an action with a shortcut.
     sendToTray_ = new QAction(ToolIcon(TToolImage::Tray), QStringLiteral("Send to Tray"), &window_);
-    sendToTray_->setToolTip(QStringLiteral("Send to Tray"));
+    sendToTray_->setToolTip(QStringLiteral("Send to Tray (Ctrl+T)"));
     sendToTray_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     sendToTray_->setShortcutContext(Qt::WindowShortcut);
     window_.addAction(sendToTray_);

@@ -20,6 +20,7 @@
 #include <QTextList>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <atomic>
@@ -183,6 +184,11 @@ class EditorTest : public QObject {
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(box->text(), QString());
         QCOMPARE(t.ed->Sheet().Text(t.StyleAt(0)).Size, 10);
+        // Nothing completes what is typed: "7" is 7, not a listed size beginning with 7.
+        QVERIFY(!t.ed->SizeBox()->completer());
+        QTest::keyClicks(box, QStringLiteral("7"));
+        QCOMPARE(box->text(), QStringLiteral("7"));
+        QCOMPARE(t.ed->Sheet().Text(t.StyleAt(0)).Size, 7);
     }
 
     void colourMenuServesBothButtons() {
@@ -399,6 +405,86 @@ class EditorTest : public QObject {
         QCOMPARE(t.opened, QList<QUrl>{url});
         QTest::mouseMove(t.edit()->viewport(), pastLink);
         QCOMPARE(t.edit()->viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    // A bare address typed in the dialog is mail, as a typed one is; only the kinds of address that
+    // typing links are handed to the desktop.
+    void targetsAreMailAndKnownKindsOnly() {
+        QCOMPARE(TargetOfTyped(QStringLiteral("joe@example.com")), QStringLiteral("mailto:joe@example.com"));
+        for (const char* same :
+             {"mailto:joe@example.com", "www.example.com", "http://joe@example.com/", "plain", "name@host"})
+            QCOMPARE(TargetOfTyped(QString::fromLatin1(same)), QString::fromLatin1(same));
+
+        const struct {
+            const char* target;
+            const char* opened; // empty: not handed over
+        } kCases[] = {
+            {"javascript:alert(1)", ""},
+            {"JavaScript:alert(1)", ""},
+            {"vbscript:msgbox", ""},
+            {"data:text/html,<b>x</b>", ""},
+            {"smb://host/share", ""},
+            {"file:///etc/passwd", "file:///etc/passwd"},
+            {"ftp.example.com", "ftp://ftp.example.com"},
+            {"joe@example.com", "mailto:joe@example.com"},
+            {"news:comp.lang", "news:comp.lang"},
+        };
+        for (const auto& c : kCases) {
+            TEditor t;
+            t.ed->FollowLink(QString::fromLatin1(c.target));
+            const QList<QUrl> want =
+                *c.opened ? QList<QUrl>{QUrl(QString::fromLatin1(c.opened))} : QList<QUrl>{};
+            QVERIFY2(t.opened == want, c.target);
+        }
+
+        TEditor t;
+        t.Type(QStringLiteral("mail me"));
+        t.Select(0, 4);
+        t.ed->MakeHyperlinkClick();
+        t.ed->UrlForm().UrlField()->setText(QStringLiteral("joe@example.com"));
+        t.ed->UrlForm().OkButton()->click();
+        QCOMPARE(t.Links().second, QStringList{QStringLiteral("mailto:joe@example.com")});
+    }
+
+    // Hovering a link shows where it leads (tooltip and status), whatever its text says.
+    void hoverShowsTheTarget() {
+        TEditor t;
+        QStringList hovered;
+        t.ed->OnLinkHover = [&hovered](const QString& target) { hovered << target; };
+        t.ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.ed.get()));
+        t.Type(QStringLiteral("see www.safe.example here"));
+        t.Select(4, 20);
+        t.ed->MakeHyperlinkClick();
+        t.ed->UrlForm().UrlField()->setText(QStringLiteral("file:///etc/passwd"));
+        t.ed->UrlForm().OkButton()->click();
+        QTextCursor c(t.doc());
+        c.setPosition(8);
+        const QPoint inLink = t.edit()->cursorRect(c).center() + QPoint(2, 0);
+        c.setPosition(23);
+        const QPoint pastLink = t.edit()->cursorRect(c).center();
+        QTest::mouseMove(t.edit()->viewport(), inLink);
+        QCOMPARE(hovered, QStringList{QStringLiteral("file:///etc/passwd")});
+        QCOMPARE(QToolTip::text(), QStringLiteral("file:///etc/passwd"));
+        QTest::mouseMove(t.edit()->viewport(), pastLink);
+        QCOMPARE(hovered, (QStringList{QStringLiteral("file:///etc/passwd"), QString()}));
+    }
+
+    // A pasted table keeps its rows: one paragraph each, the cells apart by tabs, formats kept.
+    void pastedTablesKeepTheirRows() {
+        TEditor t;
+        t.Type(QStringLiteral("x"));
+        auto* html = new QMimeData;
+        html->setHtml(
+            QStringLiteral("<p>before</p><table><tr><td>ABA</td><td><b>Bank</b></td></tr>"
+                           "<tr><td>021000021</td><td>First<p>National</p></td></tr></table><p>after</p>"));
+        QApplication::clipboard()->setMimeData(html);
+        t.edit()->paste();
+        QCOMPARE(t.doc()->toPlainText(),
+                 QStringLiteral("xbefore\nABA\tBank\n021000021\tFirst National\nafter"));
+        QCOMPARE(t.doc()->blockCount(), 4);
+        const int bank = int(t.doc()->toPlainText().indexOf(QStringLiteral("Bank")));
+        QVERIFY(t.ed->Sheet().Text(t.StyleAt(bank)).Bold);
     }
 
     void clipboardKeepsLinks() {

@@ -10,11 +10,16 @@
 #include "tests/browser/TableFixture.h"
 #include "ui/ErrorHandler.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
 #include <QtTest>
 
@@ -116,8 +121,8 @@ class MainFormTest : public QObject {
                                       "Program Options...",
                                       "About...",
                                       "|",
-                                      "Send to Tray",
-                                      "Exit"};
+                                      "Send to Tray (Ctrl+T)",
+                                      "Exit (Ctrl+Q)"};
         QCOMPARE(seen, expected);
     }
 
@@ -295,6 +300,58 @@ class MainFormTest : public QObject {
         QTRY_COMPARE(Panel(form, 3), QString());
         SetErrorHook(std::move(old));
         QCOMPARE(errors, QStringList());
+    }
+
+    // The keys are told where they act, pages switch from inside a grid, and every control a user can
+    // reach has a name a screen reader can say.
+    void shortcutsAndNames() {
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        TStartRecord rec;
+        TMainForm form(rec.Options(cwd.Path()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.PageControl()->tabToolTip(0).contains(QStringLiteral("Ctrl+PgDn")));
+        QVERIFY(form.SearchControllerOfTag(0) &&
+                form.PageOfTag(0)->SearchPanel()->FindButton->toolTip().contains(QStringLiteral("F3")));
+        QVERIFY(form.PageOfTag(0)->SearchPanel()->FindButton->toolTip().contains(QStringLiteral("Ctrl+F")));
+
+        QTableView* grid = form.PageOfTag(0)->Grid();
+        form.activateWindow();
+        grid->setFocus();
+        QCOMPARE(form.PageControl()->currentIndex(), 0);
+        QTest::keyClick(grid, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(form.PageControl()->currentIndex(), 1);
+        QTableView* second = form.PageOfTag(form.ActiveTag())->Grid();
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(form.PageControl()->currentIndex(), 0);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(form.PageControl()->currentIndex(), 1);
+        QTest::keyClick(form.PageOfTag(form.ActiveTag())->Grid(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(form.PageControl()->currentIndex(), 0);
+        QTest::keyClick(grid, Qt::Key_PageUp, Qt::ControlModifier); // round to the last page
+        QCOMPARE(form.PageControl()->currentIndex(), form.PageControl()->count() - 1);
+
+        // Every control that takes the keyboard, and every button, on every page: named.
+        for (int index = 0; index < form.PageControl()->count(); ++index) {
+            form.PageControl()->setCurrentIndex(index);
+            QApplication::processEvents();
+            for (QWidget* w : form.findChildren<QWidget*>()) {
+                if (!w->isVisible()) continue;
+                const bool reachable = w->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton*>(w);
+                if (!reachable || qobject_cast<QScrollBar*>(w) || qobject_cast<QTabBar*>(w)) continue;
+                QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(w);
+                QVERIFY(ai);
+                QVERIFY2(!ai->text(QAccessible::Name).trimmed().isEmpty(),
+                         qPrintable(QStringLiteral("%1 %2 on page %3 has no name")
+                                        .arg(w->metaObject()->className(), w->objectName())
+                                        .arg(form.PageControl()->tabText(index))));
+            }
+        }
+        QCOMPARE(grid->accessibleName(), QStringLiteral("ABA Numbers"));
     }
 
     void exitClosesTheWindow() {
