@@ -16,9 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tellary;
