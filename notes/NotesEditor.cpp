@@ -13,10 +13,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tellary::notes {
 
@@ -89,6 +93,81 @@ void TNotesTextEdit::contextMenuEvent(QContextMenuEvent* e) {
     owner_.items_[static_cast<size_t>(TNotesItem::Redo)]->setEnabled(document()->isRedoAvailable());
     owner_.items_[static_cast<size_t>(TNotesItem::Paste)]->setEnabled(canPaste());
     owner_.contextMenu_->exec(e->globalPos());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Colours shown readable
+
+namespace {
+
+double Luminance(const QColor& c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `text` mixed toward white or black, whichever stands out more on `back`, until it reads (4.5:1).
+QColor ReadableOn(const QColor& text, const QColor& back) {
+    if (Contrast(text, back) >= 4.5) return text;
+    const QColor to =
+        Contrast(Qt::white, back) >= Contrast(Qt::black, back) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 10.0;
+        const QColor c(int(std::lround(text.red() + (to.red() - text.red()) * t)),
+                       int(std::lround(text.green() + (to.green() - text.green()) * t)),
+                       int(std::lround(text.blue() + (to.blue() - text.blue()) * t)));
+        if (Contrast(c, back) >= 4.5) return c;
+    }
+    return to;
+}
+
+} // namespace
+
+// On a dark skin, the document's own colours (blue links, navy and maroon styles) would vanish: they are
+// drawn lighter where they do not read on what is behind them. The document keeps its colours; only
+// their look on the screen changes.
+class TReadableColours : public QSyntaxHighlighter {
+  public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+    QColor Base, Text;
+
+  protected:
+    void highlightBlock(const QString&) override {
+        const QTextBlock b = currentBlock();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid()) continue;
+            const QTextCharFormat cf = f.charFormat();
+            const QColor back = cf.background().style() != Qt::NoBrush ? cf.background().color() : Base;
+            const QColor fore = cf.foreground().style() != Qt::NoBrush ? cf.foreground().color() : Text;
+            const QColor shown = ReadableOn(fore, back);
+            if (shown == fore) continue;
+            QTextCharFormat over;
+            over.setForeground(shown);
+            setFormat(f.position() - b.position(), f.length(), over);
+        }
+    }
+};
+
+void TNotesEditor::ShowColoursReadable() {
+    const QPalette p = palette(); // the editor takes it too, but may hear of the change after this page
+    const QColor base = p.color(QPalette::Base);
+    // On a light box the colours are the ones the notes were written in; nothing to look after.
+    if (base.lightnessF() >= 0.5) {
+        if (readable_) readable_->setDocument(nullptr);
+        return;
+    }
+    if (!readable_) readable_ = new TReadableColours(static_cast<QObject*>(this));
+    readable_->Base = base;
+    readable_->Text = p.color(QPalette::Text);
+    if (readable_->document() != edit_->document())
+        readable_->setDocument(edit_->document());
+    else
+        readable_->rehighlight();
 }
 
 // ---------------------------------------------------------------------------------------------------

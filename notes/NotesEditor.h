@@ -147,6 +147,8 @@ class TNotesEditor : public QWidget {
     void BuildToolBar();
     // The toolbar's pictures in the text colour of the skin in use.
     void RetintButtons();
+    // The document's colours drawn readable on a dark skin's editor.
+    void ShowColoursReadable();
     void BuildMenus();
     void CurTextStyleChanged();
     void CurParaStyleChanged();
@@ -184,6 +186,7 @@ class TNotesEditor : public QWidget {
     qreal linesWidth_ = -1;
     QFont linesFont_;
     bool overLink_ = false;
+    class TReadableColours* readable_ = nullptr;
     QString hoveredTarget_;
 };
 

@@ -427,7 +427,10 @@ void TNotesEditor::RetintButtons() {
 
 void TNotesEditor::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) RetintButtons();
+    if (event->type() == QEvent::PaletteChange) {
+        RetintButtons();
+        ShowColoursReadable();
+    }
 }
 
 } // namespace tellary::notes

@@ -4,6 +4,7 @@
 #include "shell/online/MakerSite.h"
 #include "shell/online/VersionAnswer.h"
 #include "shell/skins/Artwork.h"
+#include "shell/skins/Skins.h"
 #include "ui/DialogLock.h"
 #include "ui/GuardedConnect.h"
 
@@ -42,11 +43,24 @@ QLabel* SmallLabel(const QString& text, QWidget* parent) {
 } // namespace
 
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
-    setPalette(pal);
+    ShowInNavy();
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
+}
+
+void TLinkLabel::ShowInNavy() {
+    // Navy, as light as it must be to read on the skin's window (navy on a dark skin would vanish).
+    const QColor navy(0x00, 0x00, 0x80);
+    const QColor window = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                         : palette().color(QPalette::Window);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Readable(navy, window));
+    if (pal != palette()) setPalette(pal);
+}
+
+void TLinkLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) ShowInNavy();
 }
 
 void TLinkLabel::mouseMoveEvent(QMouseEvent* event) {

@@ -28,6 +28,10 @@ class TLinkLabel : public QLabel {
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void ShowInNavy();
 };
 
 class TAbout : public QDialog {

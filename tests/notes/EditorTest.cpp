@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextList>
 #include <QToolBar>
 #include <QToolButton>
@@ -468,6 +469,31 @@ class EditorTest : public QObject {
         QCOMPARE(QToolTip::text(), QStringLiteral("file:///etc/passwd"));
         QTest::mouseMove(t.edit()->viewport(), pastLink);
         QCOMPARE(hovered, (QStringList{QStringLiteral("file:///etc/passwd"), QString()}));
+    }
+
+    // On a dark editor, the blue of a link is drawn lighter; the document keeps its own colour.
+    void darkSkinShowsColoursReadable() {
+        TEditor t;
+        t.Type(QStringLiteral("see www.example.com now"));
+        QVERIFY(t.LinkAtPos(5));
+        QPalette dark = t.ed->palette();
+        dark.setColor(QPalette::Base, QColor(0x22, 0x27, 0x2e));
+        dark.setColor(QPalette::Text, QColor(0xdd, 0xe3, 0xea));
+        t.ed->setPalette(dark);
+        QCoreApplication::processEvents(); // the first pass over the document is made from the event loop
+        const QTextBlock block = t.doc()->firstBlock();
+        const auto formats = block.layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        bool linkShown = false;
+        for (const QTextLayout::FormatRange& r : formats)
+            if (r.start <= 5 && 5 < r.start + r.length) {
+                const QColor shown = r.format.foreground().color();
+                linkShown = shown.lightnessF() > QColor(Qt::blue).lightnessF();
+            }
+        QVERIFY(linkShown);
+        QCOMPARE(t.FormatAt(5).foreground().color(), QColor(Qt::blue)); // the document's own colour
+        t.ed->setPalette(QPalette());                                   // light again: nothing over it
+        QVERIFY(t.doc()->firstBlock().layout()->formats().isEmpty());
     }
 
     // A pasted table keeps its rows: one paragraph each, the cells apart by tabs, formats kept.
