@@ -8,9 +8,16 @@ namespace tellary {
 
 namespace {
 
+// A resource of the program, named plainly enough to be kept as written: nothing in the name can end
+// the url() early or start another one that the scan here would not see.
 bool IsOwnResource(const QString& name) {
-    return name.startsWith(QLatin1String(":/")) ||
-           name.startsWith(QLatin1String("qrc:/"), Qt::CaseInsensitive);
+    if (!name.startsWith(QLatin1String(":/")) &&
+        !name.startsWith(QLatin1String("qrc:/"), Qt::CaseInsensitive))
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !QStringLiteral("_./:~+-").contains(c))
+            return false;
+    return true;
 }
 
 bool IsBlank(QChar c) {
