@@ -59,6 +59,10 @@ void SyncDirectoryOf(const std::string& target) {
 
 } // namespace
 
+void RemoveWriteLeftovers(const std::string& fileName) {
+    if (!fileName.empty()) RemoveLeftovers(std::filesystem::path(fileName));
+}
+
 TTallySafeFile::~TTallySafeFile() {
     Cancel();
 }

@@ -53,6 +53,10 @@ class TTallySafeFile {
     std::string reason_;
 };
 
+// Removes what writes of `fileName` left beside it when they were killed before they finished (their
+// process is gone). Every write does so first; a program calls it at start for its own files too.
+void RemoveWriteLeftovers(const std::string& fileName);
+
 // Writes `bytes` as the file `fileName` through TTallySafeFile: the old file stays whole when anything
 // fails. False with `reason` (and the cause, without the file's name, in `cause` when given).
 bool WriteFileAtomically(const std::string& fileName, const uint8_t* bytes, size_t size, std::string& reason,

@@ -2,6 +2,7 @@
 // a file that did not load whole, made before anything is saved over it.
 #include "notes/NotesKeeper.h"
 
+#include "engine/TallySafeFile.h"
 #include "notes/NotesEditor.h"
 #include "ui/FileRead.h"
 #include "ui/FileWrite.h"
@@ -27,6 +28,8 @@ TNotesKeeper::TNotesKeeper(TNotesEditor& editor, QString path, QObject* parent)
 }
 
 void TNotesKeeper::Load() {
+    // Half-written notes from a save that a crash cut short are of no use: they go.
+    tally::RemoveWriteLeftovers(QFile::encodeName(path_).toStdString());
     loading_ = true;
     const bool whole = editor_.LoadFile(path_);
     loading_ = false;

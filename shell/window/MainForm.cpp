@@ -6,6 +6,7 @@
 #include "browser/FindFilter.h"
 #include "browser/MessageTimer.h"
 #include "browser/TablePage.h"
+#include "engine/TallySafeFile.h"
 #include "engine/TallyTbl.h"
 #include "exchange/UserTables.h"
 #include "notes/NotesEditor.h"
@@ -72,6 +73,8 @@ TMainForm::TMainForm(TOptions options)
     places_ = ProgramPlaces(programDir_);
     userTablesDir_ = options.UserTablesDir.isEmpty() ? places_.UserTablesDir : options.UserTablesDir;
     storePlaces_ = {places_.IniFile(), options.Native, FormatSettingsFor(QLocale::system()).ShortDateFormat};
+    // What a settings write cut short by a crash left beside the INI file goes.
+    tally::RemoveWriteLeftovers(QFile::encodeName(places_.IniFile()).toStdString());
     versionCheck_ = new TVersionCheck(std::move(options.VersionCheck), this);
     // A run without an answer leaves the next start to check again.
     AddCloseStep(TCloseOrder::VersionCheck, QStringLiteral("version check"), [this] {

@@ -2,6 +2,7 @@
 // record filter, progress and auto-increment order.
 #include "engine/TallyConst.h"
 #include "engine/TallyCursor.h"
+#include "engine/TallySafeFile.h"
 #include "tests/FullDisk.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -781,6 +782,36 @@ TEST_F(ImageFile, WritesRefuseSpecialFilesAndStrangersLinks) {
     ASSERT_EQ(::chown(shared.c_str(), nobody, nobody), 0);
     EXPECT_TRUE(b.SaveToFile((shared / "stranger.dat").string(), 0, false, "", reason)) << reason;
     EXPECT_NE(ReadAll(mine), before);
+}
+
+// What a killed write left beside a file is removed when asked (the program does so at start for its
+// own files), while a write still going on keeps its temporary.
+TEST_F(ImageFile, LeftoversOfKilledWritesGoAtTheNextStart) {
+    const std::string target = (dir_ / "notes.dat").string();
+    auto entries = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_))
+            ++n;
+        return n;
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        static TTallySafeFile killed; // never destroyed: the process ends as if killed
+        std::string why;
+        _exit(killed.Begin(target, why) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(entries(), 1u);
+    TTallySafeFile going;
+    std::string reason;
+    ASSERT_TRUE(going.Begin((dir_ / "other.dat").string(), reason)) << reason;
+    RemoveWriteLeftovers(target);
+    RemoveWriteLeftovers((dir_ / "other.dat").string());
+    EXPECT_EQ(entries(), 1u); // the killed write's file went, the live one stayed
+    EXPECT_TRUE(going.Commit(reason)) << reason;
+    EXPECT_TRUE(fs::exists(dir_ / "other.dat"));
 }
 
 TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
