@@ -428,7 +428,18 @@ class HostileTablesTest : public QObject {
         TMainForm form(rec.Options(cwd.Path() + QLatin1Char('/')));
         QVERIFY(!form.StartFailed());
         QCOMPARE(form.SkinEngine().SkinFile(), QString());
-        // The close writes the notes and the settings; it must not wait on the pipe either.
+        // The close writes the notes and the settings; it must not wait on the pipe either. The notes
+        // are never written in the pipe's place: the close says so, naming the file, and stays.
+        const QString fifo = cwd.Dir().filePath(pipe);
+        if (pipe == "notes.dat") {
+            QVERIFY(!form.RequestExit());
+            QCOMPARE(log.Errors.size(), 1);
+            QVERIFY2(log.Errors[0].contains(QStringLiteral("Unable to write to ") + fifo) &&
+                         log.Errors[0].contains(QStringLiteral("not a regular file")),
+                     qPrintable(log.Errors[0]));
+            QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+            return;
+        }
         QVERIFY(form.RequestExit());
         QCOMPARE(log.Errors, QStringList());
     }
