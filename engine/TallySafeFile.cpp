@@ -131,32 +131,25 @@ bool TTallySafeFile::Begin(const std::string& fileName, std::string& reason) {
 }
 
 bool TTallySafeFile::Write(const void* bytes, size_t size, std::string& reason) {
+    return WriteAll(bytes, size, nullptr, reason);
+}
+
+bool TTallySafeFile::WriteAt(uint64_t offset, const void* bytes, size_t size, std::string& reason) {
+    return WriteAll(bytes, size, &offset, reason);
+}
+
+bool TTallySafeFile::WriteAll(const void* bytes, size_t size, const uint64_t* offset, std::string& reason) {
     if (fd_ < 0) return NotOpen(reason);
     const auto* p = static_cast<const uint8_t*>(bytes);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd_, p + done, size - done);
+        const ssize_t n = offset ? ::pwrite(fd_, p + done, size - done, off_t(*offset + done))
+                                 : ::write(fd_, p + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail(errno, reason);
         }
         // A regular file that takes nothing has no room left.
-        if (n == 0) return Fail(ENOSPC, reason);
-        done += size_t(n);
-    }
-    return true;
-}
-
-bool TTallySafeFile::WriteAt(uint64_t offset, const void* bytes, size_t size, std::string& reason) {
-    if (fd_ < 0) return NotOpen(reason);
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd_, p + done, size - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(errno, reason);
-        }
         if (n == 0) return Fail(ENOSPC, reason);
         done += size_t(n);
     }

@@ -43,6 +43,8 @@ class TTallySafeFile {
     bool Fail(int err, std::string& reason);
     bool Refuse(std::string message, std::string cause, std::string& reason);
     bool NotOpen(std::string& reason);
+    // Every byte at the end of what is written, or at `offset` when one is given.
+    bool WriteAll(const void* bytes, size_t size, const uint64_t* offset, std::string& reason);
 
     std::string fileName_; // as the caller gave it, for messages
     std::string target_;   // what the rename replaces
