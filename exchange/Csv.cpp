@@ -174,10 +174,13 @@ bool TCsvReader::Parse(TCsvRow& row, std::string& error) {
 void AppendCsvCell(std::string& out, std::string_view cell) {
     bool quote = !cell.empty() && (cell.front() == ' ' || cell.back() == ' ');
     if (!quote) quote = cell.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (!quote) {
+    if (quote)
+        AppendQuotedCell(out, cell);
+    else
         out += cell;
-        return;
-    }
+}
+
+void AppendQuotedCell(std::string& out, std::string_view cell) {
     out += '"';
     for (char c : cell) {
         if (c == '"') out += '"';

@@ -59,6 +59,8 @@ class TCsvReader {
 // Appends one cell, quoted only when it must be: a comma, a quote, CR or LF, or a leading or
 // trailing blank.
 void AppendCsvCell(std::string& out, std::string_view cell);
+// Appends a cell in double quotes, its quotes doubled.
+void AppendQuotedCell(std::string& out, std::string_view cell);
 
 // Appends a whole record: the cells separated by commas and a closing LF.
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);

@@ -491,16 +491,10 @@ namespace {
 // A tab-separated cell: quoted as CSV quotes, with the tab as the separator, when it holds a tab, a
 // quote or a line break, so spreadsheets read it back whole.
 void AppendTsvCell(std::string& out, std::string_view cell) {
-    if (cell.find_first_of("\t\"\r\n") == std::string_view::npos) {
+    if (cell.find_first_of("\t\"\r\n") == std::string_view::npos)
         out += cell;
-        return;
-    }
-    out += '"';
-    for (char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
+    else
+        AppendQuotedCell(out, cell);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
