@@ -3,10 +3,48 @@
 
 #include "browser/TextFit.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace tellary {
+
+// The message panel keeps its designed width, but in a narrow window the bar's edge covers part of it:
+// it then shows what can be seen of its text ending in "…", with the whole text in its tooltip.
+class TMessageFit : public QObject {
+  public:
+    TMessageFit(QLabel* label, QStatusBar* bar) : QObject(label), label_(label), bar_(bar) {
+        label->installEventFilter(this);
+        bar->installEventFilter(this);
+    }
+    const QString& Text() const { return text_; }
+    void SetText(const QString& text) {
+        text_ = text;
+        Fit();
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::FontChange)
+            Fit();
+        return false;
+    }
+
+  private:
+    void Fit() {
+        const int seen = std::min(label_->width(), bar_->width() - label_->x());
+        const int room = seen - 2 * label_->frameWidth() - label_->indent() - 2;
+        const QString shown = label_->fontMetrics().elidedText(text_, Qt::ElideRight, std::max(room, 0));
+        label_->setText(shown);
+        label_->setToolTip(shown == text_ ? QString() : text_);
+    }
+
+    QLabel* label_;
+    QStatusBar* bar_;
+    QString text_;
+};
 
 TStatusPanels::TStatusPanels(QStatusBar* bar) {
     struct Design {
@@ -30,14 +68,18 @@ TStatusPanels::TStatusPanels(QStatusBar* bar) {
         bar->addWidget(label);
         panels_[static_cast<size_t>(i)] = label;
     }
+    messageFit_ = new TMessageFit(Panel(kMessage), bar);
 }
 
 QString TStatusPanels::Text(int panel) const {
-    return Panel(panel)->text();
+    return panel == kMessage ? messageFit_->Text() : Panel(panel)->text();
 }
 
 void TStatusPanels::SetText(int panel, const QString& text) {
-    Panel(panel)->setText(text);
+    if (panel == kMessage)
+        messageFit_->SetText(text);
+    else
+        Panel(panel)->setText(text);
 }
 
 void TStatusPanels::ShowRecord(int recNo, int recordCount) {

@@ -9,6 +9,8 @@ class QStatusBar;
 
 namespace tellary {
 
+class TMessageFit;
+
 class TStatusPanels {
   public:
     static constexpr int kCount = 4;
@@ -27,6 +29,7 @@ class TStatusPanels {
 
   private:
     std::array<QLabel*, kCount> panels_{};
+    TMessageFit* messageFit_ = nullptr; // owned by the message panel
 };
 
 } // namespace tellary

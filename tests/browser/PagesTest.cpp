@@ -335,6 +335,33 @@ class PagesTest : public QObject {
         QCOMPARE(panels.Text(1), QStringLiteral("Records Found: 1000000"));
         QCOMPARE(panels.Text(2), QStringLiteral("Total Records: 42745"));
     }
+
+    // In a bar too narrow for the designed widths the message shows what can be seen of it, ending in
+    // an ellipsis, and the whole of it in the tooltip; given room again, it shows whole.
+    void statusMessageCoveredByTheEdgeIsShortened() {
+        // Inside a window, as in the program, so the bar may be narrower than its panels.
+        QWidget window;
+        auto* bar = new QStatusBar(&window);
+        TStatusPanels panels(bar);
+        const QString text = QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser");
+        QLabel* message = panels.Panel(TStatusPanels::kMessage);
+        window.resize(2000, 30);
+        bar->setGeometry(0, 0, 2000, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(message->x() > 0);
+        bar->resize(message->x() + message->width() / 3, bar->height());
+        QTRY_VERIFY(message->x() + message->width() > bar->width());
+        const int seen = bar->width() - message->x();
+        panels.SetText(TStatusPanels::kMessage, text);
+        QCOMPARE(panels.Text(TStatusPanels::kMessage), text);
+        QVERIFY(message->text().endsWith(QChar(0x2026)));
+        QVERIFY(message->fontMetrics().horizontalAdvance(message->text()) <= seen);
+        QCOMPARE(message->toolTip(), text);
+        bar->resize(2000, bar->height());
+        QTRY_COMPARE(message->text(), text);
+        QCOMPARE(message->toolTip(), QString());
+    }
 };
 
 QTEST_MAIN(PagesTest)
