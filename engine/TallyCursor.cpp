@@ -116,10 +116,13 @@ TTallyCursor::~TTallyCursor() {
 
 void TTallyCursor::FreeRecords() {
     ++changes_;
-    if (OnDestroyRecordData) {
+    // In store order, as the entries go.
+    if (!userData_.empty()) {
         for (TTallyRecord* r : records_)
-            if (r->UserData != nullptr) OnDestroyRecordData(r->UserData);
+            ReleaseUserData(*r);
+        userData_.clear();
     }
+    backups_.clear();
     records_.clear();
     records_.shrink_to_fit();
     arena_.Clear();

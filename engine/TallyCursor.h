@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tally {
@@ -102,6 +103,10 @@ class TTallyCursor {
     std::function<void(int percent)> OnProgress;
     // Releases a record's UserData when the record goes.
     std::function<void(void* userData)> OnDestroyRecordData;
+    // The application's pointer for an entry (null when none), released through OnDestroyRecordData
+    // when the entry goes. Setting another one does not release the old one.
+    void* UserData(const TTallyRecord& rec) const;
+    void SetUserData(const TTallyRecord& rec, void* userData);
 
     // Reads an image from the stream's position. On failure the store is cleared and `reason` says why;
     // with PartialOpen a damaged record area keeps what was read, returns true and sets `reason`.
@@ -157,6 +162,8 @@ class TTallyCursor {
     // Keeps the entry's values as they were before its first change.
     void TakeBackup(TTallyRecord& rec);
     void DropBackup(TTallyRecord& rec);
+    // The copy TakeBackup made (RecordSize bytes), or null.
+    const uint8_t* Backup(const TTallyRecord& rec) const;
     // A new zero-filled entry at the end of the store, status rsInserted.
     TTallyRecord* NewRecord();
     // False with "Record has been deleted" or "Record is not found" for an entry that cannot change.
@@ -182,6 +189,8 @@ class TTallyCursor {
     // other fields.
     bool WritableDescription(std::string& description, std::string& reason) const;
     void FreeRecords();
+    // Releases and forgets an entry's user data.
+    void ReleaseUserData(const TTallyRecord& rec);
 
     std::vector<TTallyField> fields_;
     uint32_t recordSize_ = 0;
@@ -190,6 +199,9 @@ class TTallyCursor {
     int autoIncField_ = -1;
     int32_t autoIncCounter_ = 0;
     TTallyArena arena_; // owns every slot and heap value of the records
+    // Beside the entries rather than in them: the few that have a backup or user data.
+    std::unordered_map<const TTallyRecord*, uint8_t*> backups_;
+    std::unordered_map<const TTallyRecord*, void*> userData_;
     uint32_t nextSeq_ = 0;
     uint64_t changes_ = 0;
     size_t recordsRead_ = 0;

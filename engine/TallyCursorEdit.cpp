@@ -43,13 +43,42 @@ void TTallyCursor::StoreSlot(TTallyRecord& rec, const uint8_t* buffer) {
 
 // A byte copy is enough: heap values live as long as the store, so the backup's references stay valid.
 void TTallyCursor::TakeBackup(TTallyRecord& rec) {
-    if (rec.Backup != nullptr) return;
-    rec.Backup = arena_.Allocate(recordSize_);
-    std::memcpy(rec.Backup, rec.Data, recordSize_);
+    uint8_t*& backup = backups_[&rec];
+    if (backup != nullptr) return;
+    backup = arena_.Allocate(recordSize_);
+    std::memcpy(backup, rec.Data, recordSize_);
 }
 
 void TTallyCursor::DropBackup(TTallyRecord& rec) {
-    rec.Backup = nullptr; // its bytes stay with the arena until the store is cleared
+    backups_.erase(&rec); // its bytes stay with the arena until the store is cleared
+}
+
+const uint8_t* TTallyCursor::Backup(const TTallyRecord& rec) const {
+    if (backups_.empty()) return nullptr;
+    auto it = backups_.find(&rec);
+    return it == backups_.end() ? nullptr : it->second;
+}
+
+void* TTallyCursor::UserData(const TTallyRecord& rec) const {
+    if (userData_.empty()) return nullptr;
+    auto it = userData_.find(&rec);
+    return it == userData_.end() ? nullptr : it->second;
+}
+
+void TTallyCursor::SetUserData(const TTallyRecord& rec, void* userData) {
+    if (userData == nullptr)
+        userData_.erase(&rec);
+    else
+        userData_[&rec] = userData;
+}
+
+void TTallyCursor::ReleaseUserData(const TTallyRecord& rec) {
+    if (userData_.empty()) return;
+    auto it = userData_.find(&rec);
+    if (it == userData_.end()) return;
+    void* data = it->second;
+    userData_.erase(it);
+    if (OnDestroyRecordData) OnDestroyRecordData(data);
 }
 
 TTallyRecord* TTallyCursor::NewRecord() {
@@ -85,9 +114,8 @@ bool TTallyCursor::DeleteRecord(TTallyRecord& rec, std::string& reason) {
 }
 
 void TTallyCursor::Purge(TTallyRecord& rec) {
-    if (rec.UserData != nullptr && OnDestroyRecordData) OnDestroyRecordData(rec.UserData);
-    rec.UserData = nullptr;
-    rec.Backup = nullptr;
+    ReleaseUserData(rec);
+    backups_.erase(&rec);
     rec.Status = rsPurged;
 }
 
@@ -100,37 +128,30 @@ void TTallyCursor::RemovePurged() {
 
 void TTallyCursor::RevertChanges() {
     ++changes_;
+    // Only entries that were changed have a backup, and never an inserted one.
+    for (const auto& [rec, backup] : backups_) {
+        TTallyRecord* r = const_cast<TTallyRecord*>(rec);
+        std::memcpy(r->Data, backup, recordSize_);
+        r->StoredSize = StoredSizeOf(*r);
+    }
+    backups_.clear();
     for (TTallyRecord* r : records_) {
-        switch (r->Status) {
-        case rsInserted:
+        if (r->Status == rsInserted)
             Purge(*r);
-            break;
-        case rsModified:
-        case rsDeleted:
-        case rsUnchanged:
-            if (r->Backup != nullptr) {
-                std::memcpy(r->Data, r->Backup, recordSize_);
-                r->StoredSize = StoredSizeOf(*r);
-                DropBackup(*r);
-            }
+        else if (r->Status != rsPurged)
             r->Status = rsUnchanged;
-            break;
-        case rsPurged:
-            break;
-        }
     }
     RemovePurged();
 }
 
 void TTallyCursor::CommitChanges() {
     for (TTallyRecord* r : records_) {
-        if (r->Status == rsDeleted) {
+        if (r->Status == rsDeleted)
             Purge(*r);
-        } else if (r->Status != rsPurged) {
-            DropBackup(*r);
+        else if (r->Status != rsPurged)
             r->Status = rsUnchanged;
-        }
     }
+    backups_.clear();
     RemovePurged();
 }
 

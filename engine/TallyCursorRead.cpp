@@ -460,7 +460,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         if (accept) {
             records_.push_back(rec);
         } else {
-            if (rec->UserData != nullptr && OnDestroyRecordData) OnDestroyRecordData(rec->UserData);
+            ReleaseUserData(*rec); // before its memory serves the next record
             arena_.Release(mem, total);
         }
         if (reportProgress) {

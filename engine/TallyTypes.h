@@ -56,11 +56,11 @@ struct TTallyField {
 
 enum TRecordStatus : uint8_t { rsUnchanged, rsModified, rsInserted, rsDeleted, rsPurged };
 
-// One record of the store. Data points at RecordSize bytes, each value at its field's Offset.
+// One record of the store. Data points at RecordSize bytes, each value at its field's Offset. An
+// entry's backup and user data are the store's (TTallyCursor::Backup, UserData): almost no entry has
+// either, and a table holds millions of entries.
 struct TTallyRecord {
     uint8_t* Data = nullptr;
-    uint8_t* Backup = nullptr;
-    void* UserData = nullptr;
     uint32_t StoredSize = 0;
     uint32_t Seq = 0; // load sequence: a fixed order between records for bookmark comparison
     TRecordStatus Status = rsUnchanged;

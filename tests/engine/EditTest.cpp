@@ -122,7 +122,7 @@ TEST_F(Edit, InsertTakesTheNextCounterAndADeletedInsertLeavesNoTrace) {
     EXPECT_EQ(t->Store()->Records().size(), 1u);
     EXPECT_EQ(Column(*t, "Name"), (std::vector<std::string>{"x"}));
     EXPECT_EQ(t->Store()->Records()[0]->Status, rsUnchanged);
-    EXPECT_EQ(t->Store()->Records()[0]->Backup, nullptr);
+    EXPECT_EQ(t->Store()->Backup(*t->Store()->Records()[0]), nullptr);
 }
 
 TEST_F(Edit, KeyViolationsAndRefusals) {

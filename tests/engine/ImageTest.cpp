@@ -450,7 +450,7 @@ TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
     c.LoadRecordFilter = [&](TTallyRecord& r, bool& accept) {
         ++seen;
         EXPECT_TRUE(accept);
-        r.UserData = &seen;
+        c.SetUserData(r, &seen);
         accept = ReadAt<int32_t>(r.Data) % 3 == 0;
     };
     Loaded l = Load(c, s.Bytes);
@@ -459,6 +459,50 @@ TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
     EXPECT_EQ(released, 7); // user data of the dropped records
     ASSERT_EQ(c.Records().size(), 3u);
     EXPECT_EQ(TextOf(c, 2, 1), std::string(9, 'x'));
+}
+
+// User data is kept beside the entries, by entry: it goes (released once) with its entry whichever way
+// the entry goes, and never passes to an entry that takes a dropped one's memory.
+TEST(ImageReader, UserDataGoesWithItsEntry) {
+    TTallyCursor w;
+    w.DefineFields({FieldDef("N", 'i')});
+    for (int i = 1; i <= 6; ++i)
+        w.StoreNumber<int32_t>(*w.AppendRecord(), 0, i);
+    TTallyStream s;
+    w.SaveToStream(s);
+    TTallyCursor c;
+    std::vector<int> released;
+    int tags[7] = {0, 1, 2, 3, 4, 5, 6};
+    c.OnDestroyRecordData = [&](void* p) { released.push_back(*static_cast<int*>(p)); };
+    // Only the dropped records get user data; the kept ones reuse their memory.
+    c.LoadRecordFilter = [&](TTallyRecord& r, bool& accept) {
+        const int n = ReadAt<int32_t>(r.Data);
+        accept = n % 2 == 0;
+        if (!accept) c.SetUserData(r, &tags[n]);
+    };
+    ASSERT_TRUE(Load(c, s.Bytes).ok);
+    EXPECT_EQ(released, (std::vector<int>{1, 3, 5}));
+    ASSERT_EQ(c.Records().size(), 3u);
+    for (const TTallyRecord* r : c.Records())
+        EXPECT_EQ(c.UserData(*r), nullptr);
+    released.clear();
+
+    for (size_t i = 0; i < 3; ++i)
+        c.SetUserData(*c.Records()[i], &tags[2 * i + 2]); // 2, 4, 6
+    TTallyRecord* added = c.NewRecord();
+    c.SetUserData(*added, &tags[0]);
+    std::string reason;
+    ASSERT_TRUE(c.DeleteRecord(*added, reason)); // an inserted entry is purged at once
+    ASSERT_TRUE(c.DeleteRecord(*c.Records()[1], reason));
+    EXPECT_EQ(released, (std::vector<int>{0}));
+    c.RevertChanges(); // the deleted entry comes back with its user data
+    EXPECT_EQ(released, (std::vector<int>{0}));
+    EXPECT_EQ(c.UserData(*c.Records()[1]), &tags[4]);
+    ASSERT_TRUE(c.DeleteRecord(*c.Records()[0], reason));
+    c.CommitChanges();
+    EXPECT_EQ(released, (std::vector<int>{0, 2}));
+    c.Clear(); // the rest in store order
+    EXPECT_EQ(released, (std::vector<int>{0, 2, 4, 6}));
 }
 
 // A load query drops records as they are read, but the image is checked as a whole: a short image
