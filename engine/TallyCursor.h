@@ -97,6 +97,18 @@ class TTallyCursor {
     // per field. The records it is handed then hold those values only (the others are zero); the
     // records it keeps are whole. Unset, or a list of another length: every field.
     std::function<std::vector<bool>()> LoadQueryFields;
+    // A condition LoadQuery sets on one text field (a short or heap string), which the reader tests on
+    // the image's own bytes before it builds the record: the text begins with Text, each character
+    // compared through the upper-case table (Text is upper-cased and holds no zero), or, with Whole (short
+    // strings only), is Text byte for byte up to its first zero.
+    struct TTextTest {
+        size_t Field = 0;
+        std::string Text;
+        bool Whole = false;
+    };
+    // Called after LoadQueryFields: conditions every record LoadQuery accepts meets. A record that fails
+    // one is dropped unbuilt, exactly as if LoadQuery had refused it.
+    std::function<std::vector<TTextTest>()> LoadQueryTests;
     // Records the last load read from the image, kept or dropped.
     size_t RecordsRead() const { return recordsRead_; }
     // Whole percentages while reading and writing records (only changes are reported, never 0).

@@ -5,6 +5,7 @@
 #include "engine/TallyCursor.h"
 #include "engine/TallyError.h"
 #include "engine/TallySession.h"
+#include "engine/Win1252.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,9 +187,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     // The record area of a protected image, fed: each stretch is deciphered where it lands.
     TSapphire fedCipher;
     bool decipherFed = false;
-    auto have = [&](const uint8_t* keep, const uint8_t* upTo) {
-        upTo = std::min(upTo, end); // a check of the length follows wherever this is short
-        if (upTo <= ready) return true;
+    auto bringIn = [&](const uint8_t* keep, const uint8_t* upTo) {
         const size_t had = size_t(ready - keep);
         const uint8_t* moved = feed->Need(keep, upTo, ready, feedError);
         if (moved == nullptr) return false;
@@ -205,6 +204,11 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         shift(map);
         shift(q);
         return true;
+    };
+    // Most calls find the bytes there already: that test stays in the loops, the bringing in does not.
+    auto have = [&](const uint8_t* keep, const uint8_t* upTo) {
+        upTo = std::min(upTo, end); // a check of the length follows wherever this is short
+        return upTo <= ready || bringIn(keep, upTo);
     };
     auto readInt32 = [&](int32_t& v) {
         if (left() < 4 || !have(p, p + 4)) return false;
@@ -328,9 +332,64 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         for (size_t i = 0; partial && i < nf; ++i)
             if (reads[i]) queryFields.push_back(i);
     }
+    // The query's conditions on text bytes, those that name a text field, as the record loop reads them.
+    struct TextTest {
+        uint32_t field;
+        bool heap;      // a heap text (its length comes first)
+        bool whole;     // the whole text, else a prefix
+        uint32_t limit; // characters kept of a heap text
+        std::string text;
+    };
+    std::vector<TextTest> tests;
+    if (LoadQuery && LoadQueryTests)
+        for (TTextTest& t : LoadQueryTests()) {
+            if (t.Field >= nf) continue;
+            const TTallyFieldType type = fields_[t.Field].FieldType;
+            if (type != vftShortString && (type != vftString || t.Whole)) continue;
+            if (!t.Whole && t.Text.find('\0') != std::string::npos) continue;
+            tests.push_back(
+                {uint32_t(t.Field), type == vftString, t.Whole, plan[t.Field].textLimit, std::move(t.Text)});
+        }
     // Where each value of the record being read starts, from its size map on (the image may move while
-    // a record is read, the distances do not): a partial build goes straight to the fields it needs.
-    std::vector<size_t> starts(partial ? nf : 0);
+    // a record is read, the distances do not): a partial build goes straight to the fields it needs, and
+    // the text tests to the values they read.
+    const bool noteStarts = partial || !tests.empty();
+    std::vector<size_t> starts(noteStarts ? nf : 0);
+    const unsigned char* const up = cp1252::UpperTable();
+    // Whether the record at `map` meets every text test, read from its checked image bytes.
+    auto meetsTests = [&] {
+        for (const TextTest& t : tests) {
+            const size_t want = t.text.size();
+            const auto* text = reinterpret_cast<const unsigned char*>(t.text.data());
+            const uint8_t n = map[t.field];
+            if (n == 0) {
+                // An absent value: an empty short string, no heap text at all; only an empty prefix or
+                // an empty whole text fits it.
+                if (want > 0) return false;
+                continue;
+            }
+            const uint8_t* v = map + starts[t.field];
+            size_t len = n; // the bytes the built value holds
+            if (t.heap) {
+                len = std::min(ReadAt<uint32_t>(v), t.limit);
+                v += 4;
+            }
+            if (t.whole) {
+                if (strnlen(reinterpret_cast<const char*>(v), len) != want || std::memcmp(v, text, want) != 0)
+                    return false;
+                continue;
+            }
+            // Every character compared, without a branch on each: which one differs is data, and a
+            // mispredicted branch per record costs more than the few comparisons. A zero in the value
+            // never matches (the prefix holds none).
+            if (len < want) return false;
+            unsigned diff = 0;
+            for (size_t k = 0; k < want; ++k)
+                diff |= up[v[k]] ^ text[k];
+            if (diff != 0) return false;
+        }
+        return true;
+    };
 
     // Every record takes at least its size map, so the remaining bytes bound the count.
     records_.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
@@ -341,9 +400,16 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     // Records dropped by the load query: they count wherever a record's place in the image is meant.
     int64_t queried = 0;
     std::string failure;
+    auto noteProgress = [&] {
+        const int percent = RoundPercent((int64_t(records_.size()) + queried) * 100, recordCount);
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            OnProgress(percent);
+        }
+    };
 
     while (read < recordCount && left() >= mapSize) {
-        if (!have(p, p + mapSize)) break;
+        if (p + mapSize > ready && !have(p, p + mapSize)) break;
         map = p;
         const int32_t recNo = int32_t(int64_t(records_.size()) + queried + 1);
         // First pass: check every entry and length and size the heap texts.
@@ -352,7 +418,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         for (size_t i = 0; i < nf && failure.empty(); ++i) {
             const uint8_t n = map[i];
             if (n == 0) continue;
-            if (partial) starts[i] = size_t(q - map);
+            if (noteStarts) starts[i] = size_t(q - map);
             const FieldPlan& fp = plan[i];
             if (fp.kind == FieldPlan::Fixed) {
                 if (n > fp.maxEntry) {
@@ -372,7 +438,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
                 failure = msg::UnexpectedEnd;
                 continue;
             }
-            if (!have(map, q + 4)) break;
+            if (q + 4 > ready && !have(map, q + 4)) break;
             const int32_t len = ReadAt<int32_t>(q);
             q += 4;
             if (fp.kind == FieldPlan::Text) {
@@ -394,7 +460,17 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             }
             q += len;
         }
-        if (!failure.empty() || !feedError.empty() || !have(map, q)) break;
+        if (!failure.empty() || !feedError.empty() || (q > ready && !have(map, q))) break;
+
+        if (!tests.empty() && !meetsTests()) {
+            // Dropped before anything is built; it keeps its place in the load sequence.
+            ++nextSeq_;
+            ++queried;
+            p = q;
+            ++read;
+            if (reportProgress) noteProgress();
+            continue;
+        }
 
         // Second pass: one allocation holds the entry, its slot and its heap values. Only the slot is
         // cleared (absent values are zero); the entry and the heap texts are written whole. For a load
@@ -463,13 +539,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             ReleaseUserData(*rec); // before its memory serves the next record
             arena_.Release(mem, total);
         }
-        if (reportProgress) {
-            int percent = RoundPercent((int64_t(records_.size()) + queried) * 100, recordCount);
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                OnProgress(percent);
-            }
-        }
+        if (reportProgress) noteProgress();
     }
 
     // A file that changed under the reader is no damaged image PartialOpen could keep part of.

@@ -191,6 +191,7 @@ void TTallyDataset::LoadStore(const uint8_t* data, size_t size, const TImageFeed
         ok = st.LoadFromBuffer(data, size, reason, feed);
         st.LoadQuery = nullptr;
         st.LoadQueryFields = nullptr;
+        st.LoadQueryTests = nullptr;
     } catch (...) {
         // Out of memory part-way: what was built goes with the store.
         pos_ = -1;

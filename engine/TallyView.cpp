@@ -70,7 +70,8 @@ class FilterPlan {
             if (c.LeftField < 0) {
                 st.Kind = kFail;
             } else {
-                st.Left = &store.Fields()[static_cast<size_t>(c.LeftField)];
+                st.Field = static_cast<size_t>(c.LeftField);
+                st.Left = &store.Fields()[st.Field];
                 if (c.Operator == opLike) {
                     st.Mask = c.Mask.get();
                     st.Kind = kLike;
@@ -108,6 +109,23 @@ class FilterPlan {
         for (const Step& st : steps_)
             if (st.Kind == kTypesDiffer) return true;
         return false;
+    }
+
+    // Conditions of the plan on text bytes that the reader can test before it builds a record (see
+    // TTallyCursor::LoadQueryTests): LIKE with a plain prefix, and = on a short string compared by code.
+    std::vector<TTallyCursor::TTextTest> TextTests() const {
+        std::vector<TTallyCursor::TTextTest> tests;
+        for (const Step& st : steps_) {
+            if ((st.Kind == kPrefixShort || st.Kind == kPrefixHeap) && !st.Prefix.empty()) {
+                tests.push_back({st.Field, st.Prefix, false});
+            } else if (st.Kind == kCompare && st.Op == opEqual && st.Left->FieldType == vftShortString &&
+                       !ci_ && st.Left->CompareByLength != 1) {
+                // CompareValues compares such a value as a bounded C string.
+                const char* lit = reinterpret_cast<const char*>(st.Literal);
+                tests.push_back({st.Field, std::string(lit, strnlen(lit, st.Left->Size)), true});
+            }
+        }
+        return tests;
     }
 
     bool Passes(const TTallyRecord& rec) {
@@ -158,6 +176,7 @@ class FilterPlan {
     struct Step {
         StepKind Kind = kFail;
         TTallyOperator Op = opEqual;
+        size_t Field = 0; // Left's index
         const TTallyField* Left = nullptr;
         const TTallyField* Right = nullptr;
         const uint8_t* Literal = nullptr;
@@ -342,6 +361,7 @@ bool TTallyDataset::EvaluateFilter(const TTallyRecord& rec) {
 void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
     store.LoadQuery = nullptr;
     store.LoadQueryFields = nullptr;
+    store.LoadQueryTests = nullptr;
     if (!loadViewOnly_ || !filtered_ || filterText_.empty() || OnFilterRecord) return;
     // The filter is prepared once the fields are read, before the first record.
     struct TQuery {
@@ -370,6 +390,9 @@ void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
             if (c.RightField >= 0) reads[static_cast<size_t>(c.RightField)] = true;
         }
         return reads;
+    };
+    store.LoadQueryTests = [query] {
+        return query->KeepAll ? std::vector<TTallyCursor::TTextTest>() : query->Plan->TextTests();
     };
     store.LoadQuery = [query, prepare](const TTallyRecord& rec) {
         if (!query->Prepared) prepare();

@@ -7,6 +7,7 @@
 #include "engine/TallyCursor.h"
 #include "engine/TallyTbl.h"
 
+#include <cstring>
 #include <random>
 
 using namespace exchange;
@@ -89,6 +90,10 @@ TEST(FilterWhileReading, SameOutputAsOpeningThenFiltering) {
         "Short like 'a*'",
         "Short like '?b'",
         "Short like '*'",
+        "Short like 'abc*'",
+        "Short like 'A\xC3\x89*'",
+        "Short = 'a'",
+        "Short = ''",
         "Text like 'first*'",
         "Text like '*BANK'",
         "Text >= 'C'",
@@ -119,6 +124,8 @@ TEST(FilterWhileReading, SameOutputAsOpeningThenFiltering) {
         "Short *= 'x'",
         "Short = 'ab' and Int > 0 and Flag = true",
         "Text like 'C*' and Real >= 0.75",
+        "Short like 'A*' and Text like 'First S*'",
+        "Text like 'x y z*' and Short = 'zz'",
         // Failures: after the open, with the same text, whether the filter reads records or not.
         "Small = Int",
         "Nope = 1",
@@ -164,6 +171,38 @@ TEST(FilterWhileReading, SameOutputAsOpeningThenFiltering) {
     o.Filter = "Short = ";
     EXPECT_EQ(Outcome([&] { return ExportCsv(dir.File("none.dat"), o); }),
               Outcome([&] { return OpenThenFilter(dir.File("none.dat"), o); }));
+}
+
+// An image may hold a value with zeros inside its bytes; the text ends at the first of them, whether it
+// is tested as the image is read or in the built record.
+TEST(FilterWhileReading, ValuesWithZerosInsideTheirBytes) {
+    TScratchDir dir;
+    std::vector<uint8_t> image = BuildEmptyImage({FieldDef("Short", '5'), FieldDef("Text", 's', 40)});
+    const int32_t records = 3;
+    std::memcpy(image.data() + 5, &records, 4); // after the image length and the marker
+    auto add = [&](std::string_view shortBytes, std::string_view text) {
+        image.push_back(uint8_t(shortBytes.size()));
+        image.push_back(4);
+        image.insert(image.end(), shortBytes.begin(), shortBytes.end());
+        const int32_t n = int32_t(text.size());
+        image.insert(image.end(), reinterpret_cast<const uint8_t*>(&n),
+                     reinterpret_cast<const uint8_t*>(&n) + 4);
+        image.insert(image.end(), text.begin(), text.end());
+    };
+    add(std::string_view("ab\0", 3), std::string_view("ab\0c", 4));
+    add("ab", "ab");
+    add("abc", "abc");
+    const std::string file = dir.Write("z.dat", std::string(image.begin(), image.end()));
+    ASSERT_EQ(ExportCsv(file, {}), "Short:5,Text:s40\nab,ab\nab,ab\nabc,abc\n");
+
+    for (const char* filter : {"Short = 'ab'", "Short like 'ab*'", "Short like 'abc*'", "Text like 'ab*'",
+                               "Text like 'abc*'", "Short = 'abc' and Text like 'AB*'"}) {
+        TExportOptions o;
+        o.Filter = filter;
+        EXPECT_EQ(Outcome([&] { return ExportCsv(file, o); }),
+                  Outcome([&] { return OpenThenFilter(file, o); }))
+            << filter;
+    }
 }
 
 TEST(FilterWhileReading, InfoCountsEveryRecordAndKeepsNone) {
