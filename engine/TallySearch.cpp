@@ -103,17 +103,8 @@ void TTallyDataset::SetKeyValues(int slotNo, const std::string& values) {
     TStateScope keyEditing(*this, dsSetKey);
     PrepareKey(slotNo, nullptr);
     TKeySlot& slot = keys_[static_cast<size_t>(slotNo)];
-    std::string_view rest = values;
-    size_t i = 0;
-    for (; i < slot.KeyFields.size() && !rest.empty(); ++i) {
-        const size_t tab = rest.find('\t');
-        const std::string_view piece = rest.substr(0, tab);
-        if (piece.empty()) continue; // an empty piece leaves this and every later field at zero
-        const TTallyField& f = *slot.KeyFields[i];
-        ParseValue(slot.Record.data() + f.Offset, piece, f, fs_, slot.Values);
-        rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
-    }
-    if (i < slot.KeyFields.size()) slot.CountInUse = static_cast<int>(i);
+    const int inUse = ParseKeyValues(slot.Record.data(), slot.KeyFields, values, fs_, slot.Values);
+    if (inUse < static_cast<int>(slot.KeyFields.size())) slot.CountInUse = inUse;
 }
 
 bool TTallyDataset::IsSortPrefix(const std::string& names) const {

@@ -251,6 +251,13 @@ class TTallyDataset {
     // and a filter handler, leave the whole table loaded, so that the open fails as it always did.
     bool LoadViewOnly() const { return loadViewOnly_; }
     void SetLoadViewOnly(bool v) { loadViewOnly_ = v; }
+    // Key queries known before the open, which LoadViewOnly adds to the filter: the open keeps only the
+    // records in the range that SetRangeFieldNames(names) and SetKeyRange(startValues, endValues) will
+    // set after it, and only those that FindByFields(names, values) can reach. Neither sets the range or
+    // searches: the caller still does both after the open, on what was kept. Names the key slots would
+    // refuse leave the whole table loaded, as a filter that cannot be prepared does.
+    void SetLoadRange(const std::string& names, const std::string& startValues, const std::string& endValues);
+    void SetLoadFind(const std::string& names, const std::string& values);
     bool FilterCaseInsensitive() const { return filterCaseInsensitive_; }
     void SetFilterCaseInsensitive(bool v) { filterCaseInsensitive_ = v; }
     void PrepareFilter();
@@ -396,6 +403,13 @@ class TTallyDataset {
     // Sets the store's load query for LoadViewOnly, or clears it when the whole table is to be loaded.
     void SetViewLoadQuery(TTallyCursor& store);
     bool loadViewOnly_ = false;
+    struct TLoadKeys {
+        bool Range = false;
+        std::string RangeNames, RangeStart, RangeEnd;
+        bool Find = false;
+        std::string FindNames, FindValues;
+    };
+    TLoadKeys loadKeys_;
     // Asks OnFilterRecord about one record; the field objects read that record meanwhile.
     bool AcceptedByHandler(const TTallyRecord* rec);
 

@@ -215,6 +215,21 @@ int CompareKeys(const uint8_t* slotA, const uint8_t* slotB, const std::vector<co
     return 0;
 }
 
+int ParseKeyValues(uint8_t* record, const std::vector<const TTallyField*>& keys, std::string_view values,
+                   const TFormatSettings& fs, TTallyArena& arena) {
+    std::string_view rest = values;
+    size_t i = 0;
+    for (; i < keys.size() && !rest.empty(); ++i) {
+        const size_t tab = rest.find('\t');
+        const std::string_view piece = rest.substr(0, tab);
+        if (piece.empty()) continue; // an empty piece leaves this and every later field at zero
+        const TTallyField& f = *keys[i];
+        ParseValue(record + f.Offset, piece, f, fs, arena);
+        rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+    }
+    return static_cast<int>(i);
+}
+
 void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, const TFormatSettings& fs,
                 TTallyArena& arena) {
     std::memset(dest, 0, field.Size);

@@ -25,6 +25,12 @@ int CompareValues(const uint8_t* a, const uint8_t* b, const TTallyField& field, 
 int CompareKeys(const uint8_t* slotA, const uint8_t* slotB, const std::vector<const TTallyField*>& keys,
                 int count);
 
+// Fills a key record's values from TAB-separated texts, one per key field in turn, as a key slot takes
+// them: an empty text leaves its field and every later one at zero. Returns how many fields are in use
+// (fewer than the key's when the texts run out).
+int ParseKeyValues(uint8_t* record, const std::vector<const TTallyField*>& keys, std::string_view values,
+                   const TFormatSettings& fs, TTallyArena& arena);
+
 // Fills the value at dest (slot + Offset) from text. Heap kinds take their buffer from `arena`, which
 // owns it: the value lives until the arena is cleared, and nothing is ever freed one value at a time.
 void ParseValue(uint8_t* dest, std::string_view text, const TTallyField& field, const TFormatSettings& fs,

@@ -2,6 +2,7 @@
 // preparing and evaluating conditions, key ranges and the filter search.
 #include "engine/TallyConst.h"
 #include "engine/TallyExp.h"
+#include "engine/TallyNames.h"
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
@@ -358,45 +359,162 @@ bool TTallyDataset::EvaluateFilter(const TTallyRecord& rec) {
 
 // ---------------------------------------------------------------- rebuilding the view
 
+void TTallyDataset::SetLoadRange(const std::string& names, const std::string& startValues,
+                                 const std::string& endValues) {
+    loadKeys_.Range = true;
+    loadKeys_.RangeNames = names;
+    loadKeys_.RangeStart = startValues;
+    loadKeys_.RangeEnd = endValues;
+}
+
+void TTallyDataset::SetLoadFind(const std::string& names, const std::string& values) {
+    loadKeys_.Find = true;
+    loadKeys_.FindNames = names;
+    loadKeys_.FindValues = values;
+}
+
+namespace {
+// A key of a load query, compared as a key slot compares it: the key fields' descriptors (copies, so
+// that the store's stay as the open leaves them) and a key record with its values.
+struct TLoadKey {
+    std::vector<TTallyField> Fields;
+    std::vector<size_t> Index; // each field's place in the store
+    std::vector<const TTallyField*> KeyFields;
+    std::vector<uint8_t> Record;
+    int Count = 0;
+};
+
+// The key fields of `names` as PrepareKey takes them; false where it would refuse them (an unknown
+// field, a BLOB kind).
+bool LoadKeyFields(const TTallyCursor& store, const std::string& names, TLoadKey& key) {
+    bool ok = true;
+    ForEachName(names, [&](std::string_view n) {
+        const int i = store.FindField(n);
+        if (i < 0 || IsBlobKind(store.Fields()[static_cast<size_t>(i)].FieldType)) {
+            ok = false;
+            return;
+        }
+        key.Index.push_back(static_cast<size_t>(i));
+        key.Fields.push_back(store.Fields()[static_cast<size_t>(i)]);
+        // The open's fields are left-justified, and a key slot compares left-justified fields by code.
+        key.Fields.back().CompareByLength = 0;
+    });
+    if (!ok || key.Fields.empty()) return false;
+    for (const TTallyField& f : key.Fields)
+        key.KeyFields.push_back(&f);
+    return true;
+}
+
+// The key with its values, as SetKeyValues fills a slot.
+void LoadKeyValues(const TTallyCursor& store, const std::string& values, const TFormatSettings& fs,
+                   TTallyArena& arena, TLoadKey& key) {
+    key.Record.assign(store.RecordSize(), 0);
+    key.Count = std::min(static_cast<int>(key.KeyFields.size()),
+                         ParseKeyValues(key.Record.data(), key.KeyFields, values, fs, arena));
+}
+
+bool FloatGroup(TTallyFieldType t) {
+    return t == vftFloat || t == vftCurrency || t == vftDateTime;
+}
+} // namespace
+
 void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
     store.LoadQuery = nullptr;
     store.LoadQueryFields = nullptr;
     store.LoadQueryTests = nullptr;
-    if (!loadViewOnly_ || !filtered_ || filterText_.empty() || OnFilterRecord) return;
-    // The filter is prepared once the fields are read, before the first record.
+    const bool useFilter = filtered_ && !filterText_.empty();
+    if (!loadViewOnly_ || OnFilterRecord || (!useFilter && !loadKeys_.Range && !loadKeys_.Find)) return;
+    // The query is prepared once the fields are read, before the first record.
     struct TQuery {
         bool Prepared = false;
         bool KeepAll = false;
         std::optional<FilterPlan> Plan;
+        std::optional<TLoadKey> Low, High, Find;
+        TTallyArena Values; // heap values of the keys
     };
     auto query = std::make_shared<TQuery>();
-    auto prepare = [this, query] {
+    auto prepare = [this, query, useFilter] {
         query->Prepared = true;
+        TQuery& q = *query;
         try {
-            PrepareFilter();
-            query->Plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
-            query->KeepAll = query->Plan->MayRaise();
+            if (useFilter) {
+                PrepareFilter();
+                q.Plan.emplace(*this, *store_, conditions_, LiteralValues(literals_));
+                q.KeepAll = q.Plan->MayRaise();
+            }
         } catch (const ETallyError&) {
             // The open's own rebuild prepares the filter again and raises there, as it always did.
-            query->KeepAll = true;
+            q.KeepAll = true;
+        }
+        const TTallyCursor& st = *store_;
+        if (!q.KeepAll && loadKeys_.Range) {
+            // Both ends of a range take the same fields, each with its own values.
+            TLoadKey low, high;
+            q.KeepAll = !LoadKeyFields(st, loadKeys_.RangeNames, low) ||
+                        !LoadKeyFields(st, loadKeys_.RangeNames, high);
+            if (!q.KeepAll) {
+                LoadKeyValues(st, loadKeys_.RangeStart, fs_, q.Values, low);
+                LoadKeyValues(st, loadKeys_.RangeEnd, fs_, q.Values, high);
+                q.Low.emplace(std::move(low));
+                q.High.emplace(std::move(high));
+            }
+        }
+        if (!q.KeepAll && loadKeys_.Find) {
+            TLoadKey find;
+            q.KeepAll = !LoadKeyFields(st, loadKeys_.FindNames, find);
+            // A float value that is no number equals every other, so a sorted view may place it where a
+            // binary search passes it by: a find over such a field keeps every record it could miss.
+            const bool anyFloat = std::any_of(find.Fields.begin(), find.Fields.end(),
+                                              [](const TTallyField& f) { return FloatGroup(f.FieldType); });
+            if (!q.KeepAll && !anyFloat) {
+                LoadKeyValues(st, loadKeys_.FindValues, fs_, q.Values, find);
+                q.Find.emplace(std::move(find));
+            }
+        }
+        if (q.KeepAll) {
+            q.Plan.reset();
+            q.Low.reset();
+            q.High.reset();
+            q.Find.reset();
         }
     };
     store.LoadQueryFields = [this, query, prepare] {
         prepare();
         std::vector<bool> reads(store_->Fields().size(), false);
         if (query->KeepAll) return reads;
-        for (const TTallyCField& c : conditions_) {
-            if (c.LeftField >= 0) reads[static_cast<size_t>(c.LeftField)] = true;
-            if (c.RightField >= 0) reads[static_cast<size_t>(c.RightField)] = true;
-        }
+        if (query->Plan)
+            for (const TTallyCField& c : conditions_) {
+                if (c.LeftField >= 0) reads[static_cast<size_t>(c.LeftField)] = true;
+                if (c.RightField >= 0) reads[static_cast<size_t>(c.RightField)] = true;
+            }
+        for (const std::optional<TLoadKey>* key : {&query->Low, &query->Find})
+            if (*key)
+                for (size_t i : (*key)->Index)
+                    reads[i] = true;
         return reads;
     };
     store.LoadQueryTests = [query] {
-        return query->KeepAll ? std::vector<TTallyCursor::TTextTest>() : query->Plan->TextTests();
+        std::vector<TTallyCursor::TTextTest> tests;
+        if (query->Plan) tests = query->Plan->TextTests();
+        // An exact find compares a short string by code, as the filter's = does.
+        if (const std::optional<TLoadKey>& find = query->Find)
+            for (size_t i = 0; i < static_cast<size_t>(find->Count); ++i) {
+                const TTallyField& f = find->Fields[i];
+                if (f.FieldType != vftShortString) continue;
+                const char* value = reinterpret_cast<const char*>(find->Record.data() + f.Offset);
+                tests.push_back({find->Index[i], std::string(value, strnlen(value, f.Size)), true});
+            }
+        return tests;
     };
     store.LoadQuery = [query, prepare](const TTallyRecord& rec) {
-        if (!query->Prepared) prepare();
-        return query->KeepAll || query->Plan->Passes(rec);
+        TQuery& q = *query;
+        if (!q.Prepared) prepare();
+        if (q.KeepAll) return true;
+        if (q.Plan && !q.Plan->Passes(rec)) return false;
+        if (q.Low && (CompareKeys(rec.Data, q.Low->Record.data(), q.Low->KeyFields, q.Low->Count) < 0 ||
+                      CompareKeys(rec.Data, q.High->Record.data(), q.High->KeyFields, q.High->Count) > 0))
+            return false;
+        return !q.Find || CompareKeys(q.Find->Record.data(), rec.Data, q.Find->KeyFields, q.Find->Count) == 0;
     };
 }
 

@@ -373,7 +373,10 @@ static void AppendRecordRow(std::string& out, const TTallyCursor& store, const u
     out += '\n';
 }
 
-void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& os) {
+// The export; with `keysWhileReading` the open also keeps only the records the range and the find can
+// reach.
+static void ExportRows(const std::string& fileName, const TExportOptions& options, std::ostream& os,
+                       bool keysWhileReading) {
     TTallyTable table;
     table.SetTableName(fileName);
     table.SetLoadMode(lmFile);
@@ -399,6 +402,28 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
             } catch (const ETallyError&) {
                 table.SetFiltered(false);
             }
+        }
+    }
+    // The range and the find are known before the open too; texts that do not convert are left to the
+    // steps after it, which say so as they always did.
+    bool foundWhileReading = false;
+    if (keysWhileReading) {
+        auto converted = [](std::initializer_list<const std::string*> utf8, std::vector<std::string>& out) {
+            std::string problem;
+            for (const std::string* text : utf8)
+                if (!Utf8ToCp1252(*text, out.emplace_back(), problem)) return false;
+            return true;
+        };
+        std::vector<std::string> range, find;
+        if (!options.RangeFields.empty() &&
+            converted({&options.RangeFields, &options.RangeStart, &options.RangeEnd}, range)) {
+            table.SetLoadRange(range[0], range[1], range[2]);
+            table.SetLoadViewOnly(true);
+        }
+        if (options.Find && converted({&options.FindFields, &options.FindValues}, find)) {
+            table.SetLoadFind(find[0], find[1]);
+            table.SetLoadViewOnly(true);
+            foundWhileReading = true;
         }
     }
     try {
@@ -428,9 +453,19 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
     constexpr int kAhead = TTallyDataset::kViewAhead;
     if (options.Find) {
         const std::vector<int> rows = FoundRows(table, options);
-        for (size_t k = 0; k < rows.size(); ++k) {
-            if (k + kAhead < rows.size()) table.PrefetchViewRecord(rows[k + kAhead]);
-            write(rows[k]);
+        try {
+            for (size_t k = 0; k < rows.size(); ++k) {
+                if (k + kAhead < rows.size()) table.PrefetchViewRecord(rows[k + kAhead]);
+                write(rows[k]);
+            }
+        } catch (const TToolError&) {
+            if (!foundWhileReading) throw;
+            // A value no cell can show is named by its record's place in the view of the whole table,
+            // which only that view knows: the export over it fails there, with that message. The rows
+            // before it are those written already.
+            std::ostream none(nullptr);
+            ExportRows(fileName, options, none, false);
+            throw;
         }
     } else {
         for (int i = 0, n = table.RecordCount(); i < n; ++i) {
@@ -439,6 +474,10 @@ void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std
         }
     }
     os.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& os) {
+    ExportRows(fileName, options, os, true);
 }
 
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options) {

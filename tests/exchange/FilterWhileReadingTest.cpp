@@ -58,8 +58,12 @@ std::string OpenThenFilter(const std::string& file, const TExportOptions& o) {
     table.Open();
     ApplyExportOptions(table, o);
     std::vector<int> rows;
+    std::string fields, values, problem;
+    if (o.Find &&
+        (!Utf8ToCp1252(o.FindFields, fields, problem) || !Utf8ToCp1252(o.FindValues, values, problem)))
+        throw TToolError("find: " + problem);
     if (o.Find)
-        for (bool restart = true; table.FindByFields(o.FindFields, o.FindValues, restart); restart = false)
+        for (bool restart = true; table.FindByFields(fields, values, restart); restart = false)
             rows.push_back(table.RecNo() - 1);
     std::string out;
     ViewCsv(table, o.Find ? &rows : nullptr, out);
@@ -171,6 +175,98 @@ TEST(FilterWhileReading, SameOutputAsOpeningThenFiltering) {
     o.Filter = "Short = ";
     EXPECT_EQ(Outcome([&] { return ExportCsv(dir.File("none.dat"), o); }),
               Outcome([&] { return OpenThenFilter(dir.File("none.dat"), o); }));
+}
+
+// A range or a find without a filter is tested as the table is read too: the same output and errors.
+TEST(FilterWhileReading, RangeAndFindWithoutFilter) {
+    TScratchDir dir;
+    const std::string file = dir.File("t.dat");
+    WriteTable(file);
+
+    auto range = [](const char* fields, const char* start, const char* end) {
+        TExportOptions o;
+        o.RangeFields = fields;
+        o.RangeStart = start;
+        o.RangeEnd = end;
+        return o;
+    };
+    auto find = [](const char* fields, const char* values, TExportOptions o = {}) {
+        o.Find = true;
+        o.FindFields = fields;
+        o.FindValues = values;
+        return o;
+    };
+    auto sorted = [](TExportOptions o, const char* sort, bool ignoreCase = false) {
+        o.Sort = sort;
+        o.IgnoreCase = ignoreCase;
+        return o;
+    };
+    const std::vector<TExportOptions> queries = {
+        range("Int", "-50", "150"),
+        range("Short", "ab", "b"),
+        range("Text;Int", "C", "First State\t0"),
+        range("Int;Small", "0\t-1", "100"),
+        range("Int", "", "100"),
+        range("Real", "0.75", "2.25"),
+        range("Day", "2020-07-06", "2020-07-07"),
+        range("Stamp;Flag", "2020-07-06", "2020-07-07\ttrue"),
+        sorted(range("Seq", "10", "200"), "Text", true),
+        sorted(range("Large", "1099511627776", "1099511627776"), "Int;Short"),
+        find("Short", "ab"),
+        find("short", "AB"),
+        find("Short", ""),
+        find("Text", "FIRST BANK"),
+        find("Flag;Text", "true\tFIRST BANK"),
+        sorted(find("Flag;Text", "true\tFIRST BANK"), "Text;Flag"),
+        sorted(find("Text", "ab"), "Text", true),
+        find("Int;Short", "100\tab"),
+        find("Int;Short", "100"),
+        find("Day", "2020-07-06"),
+        find("Clock", "01:00:00"),
+        sorted(find("Real", "1.5"), "Real"),
+        find("Money", "0.5"),
+        find("Seq", "7"),
+        find("Short", "ab", range("Int", "0", "200")),
+        sorted(find("Small", "1", range("Short", "a", "b")), "Small;Int"),
+        // Failures after the open, in their order.
+        range("Nope", "1", "2"),
+        range("Bytes", "1", "2"),
+        range("Short", "\xE2\x86\x92", "b"),
+        find("Nope", "1"),
+        find("Memo", "ab"),
+        find("Short", "\xE2\x86\x92"),
+        find("Nope", "1", range("Bytes", "1", "2")),
+        sorted(find("Short", "ab"), "Nope"),
+    };
+    for (const TExportOptions& o : queries) {
+        const std::string want = Outcome([&] { return OpenThenFilter(file, o); });
+        const std::string got = Outcome([&] { return ExportCsv(file, o); });
+        EXPECT_EQ(got, want) << "range=" << o.RangeFields << " " << o.RangeStart << ".." << o.RangeEnd
+                             << " find=" << o.FindFields << " " << o.FindValues << " sort=" << o.Sort;
+    }
+}
+
+// A value no cell can show is named by its record's place in the view of the whole table, also when the
+// find kept only the records it reaches.
+TEST(FilterWhileReading, FoundRecordThatCannotBeShownIsNamedAsBefore) {
+    TScratchDir dir;
+    const std::string file = dir.File("d.dat");
+    TTallyCursor c;
+    c.DefineFields({FieldDef("Short", '5'), FieldDef("Day", 'd')});
+    for (int32_t day : {738000, 738001, -5, 738002}) {
+        TTallyRecord* r = c.AppendRecord();
+        c.StoreText(*r, 0, day == 738001 ? "zz" : "ab");
+        c.StoreNumber<int32_t>(*r, 1, day);
+    }
+    std::string reason;
+    ASSERT_TRUE(c.SaveToFile(file, 0, false, {}, reason)) << reason;
+    TExportOptions o;
+    o.Find = true;
+    o.FindFields = "Short";
+    o.FindValues = "ab";
+    const std::string want = Outcome([&] { return OpenThenFilter(file, o); });
+    EXPECT_NE(want.find("record 3"), std::string::npos) << want;
+    EXPECT_EQ(Outcome([&] { return ExportCsv(file, o); }), want);
 }
 
 // An image may hold a value with zeros inside its bytes; the text ends at the first of them, whether it
