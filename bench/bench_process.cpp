@@ -1,5 +1,5 @@
-// Whole processes side by side: the table tool's export (a filter, a sort), its open of the whole table
-// and import against the sqlite3 command line doing the same on the same rows. Each figure is one child
+// Whole processes side by side: the table tool's export (a filter, a sort, a find), the open of the whole
+// table and import against the sqlite3 command line doing the same on the same rows. Each figure is one child
 // process from start to exit; the time reported is its CPU time (user and system), so other work on the
 // machine shows as spread rather than as a difference; wall time and peak memory are counters. Output
 // goes to /dev/null. After the benchmarks, a table of ratios: each path's tool and sqlite3 runs
@@ -132,7 +132,8 @@ void Measure(benchmark::State& state, const std::vector<std::string>& argv,
 const char* const kFilter = "ABANumber like '021*' and BankName like 'FIRST*'";
 const char* const kFilterSql = "SELECT * FROM aba WHERE ABANumber LIKE '021%' AND BankName LIKE 'FIRST%'";
 // The whole table opened and searched once for a value no record holds: the open as the program does
-// it, with nothing to write. sqlite3 reads every row for the same answer.
+// it (bench_open_table), with nothing to write; and the tool's export of the same find, which keeps
+// only what the find reaches as it reads. sqlite3 reads every row for the same answer.
 const char* const kNoPhone = "000-000-0000";
 const char* const kNoPhoneSql = "SELECT * FROM aba WHERE BankPhone = '000-000-0000'";
 
@@ -155,6 +156,10 @@ std::vector<TPath> Paths() {
          {"sqlite3", "-csv", "-header", f.base.sqlite, "SELECT * FROM aba ORDER BY BankName"},
          {}},
         {"open (find, no hit)",
+         {TELLARY_OPEN, f.base.image, "BankPhone", kNoPhone},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, kNoPhoneSql},
+         {}},
+        {"export --find (no hit)",
          {TELLARY_TOOL, "export", f.base.image, "--find", "BankPhone", kNoPhone},
          {"sqlite3", "-csv", "-header", f.base.sqlite, kNoPhoneSql},
          {}},
@@ -232,6 +237,9 @@ void BM_Sqlite3Indexed_ExportSortBankName(benchmark::State& state) {
     Measure(state, {"sqlite3", "-csv", "-header", Files().indexed, "SELECT * FROM aba ORDER BY BankName"});
 }
 void BM_Tool_OpenFindNoHit(benchmark::State& state) {
+    Measure(state, {TELLARY_OPEN, Files().base.image, "BankPhone", kNoPhone});
+}
+void BM_Tool_ExportFindNoHit(benchmark::State& state) {
     Measure(state, {TELLARY_TOOL, "export", Files().base.image, "--find", "BankPhone", kNoPhone});
 }
 void BM_Sqlite3_ScanNoHit(benchmark::State& state) {
@@ -254,6 +262,7 @@ BENCHMARK(BM_Tool_ExportSortBankName)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_Sqlite3_ExportSortBankName)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3Indexed_ExportSortBankName)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tool_OpenFindNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tool_ExportFindNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3_ScanNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tool_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Sqlite3_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
