@@ -109,7 +109,9 @@ TPasswordOptions PasswordOptions(const TArgs& a, const std::string& cmd) {
 // one that fails to open is reported and left out.
 class TTableFolder {
   public:
-    TTableFolder(std::string userDir, std::ostream& err) : userDir_(std::move(userDir)), err_(err) {}
+    // Each table keeps only the records that one of `scans` of it accepts.
+    TTableFolder(std::string userDir, std::ostream& err, std::vector<TLookupScan> scans)
+        : userDir_(std::move(userDir)), err_(err), scans_(std::move(scans)) {}
     const tally::TTallyDataset* Get(std::string_view fileName) {
         auto it = tables_.find(fileName);
         if (it != tables_.end()) return it->second.get();
@@ -129,6 +131,7 @@ class TTableFolder {
         table->SetTableName(path);
         table->SetLoadMode(tally::lmFile);
         table->SetReadOnly(true);
+        KeepLookupRecords(*table, fileName, scans_);
         try {
             table->Open();
         } catch (const std::exception& e) {
@@ -142,6 +145,7 @@ class TTableFolder {
   private:
     std::string userDir_;
     std::ostream& err_;
+    std::vector<TLookupScan> scans_;
     std::map<std::string, std::unique_ptr<tally::TTallyTable>, std::less<>> tables_;
 };
 
@@ -161,7 +165,7 @@ int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (value.empty()) throw TUsageError{"lookup: expected a value"};
     const std::string dir = userDir ? *userDir : DefaultUserTablesDir();
-    TTableFolder folder(dir, err);
+    TTableFolder folder(dir, err, LookupScans(value));
     const TLookupTables tables = [&folder](std::string_view f) { return folder.Get(f); };
     const TLookupResult result = Lookup(value, tables);
     // A table built from a directory belongs in the same folder, where it takes the sample's place.

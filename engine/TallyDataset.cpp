@@ -184,6 +184,12 @@ void TTallyDataset::LoadStore(const uint8_t* data, size_t size, const TImageFeed
         st.OnProgress = nullptr;
     st.PartialOpen = partialOpen_;
     SetViewLoadQuery(st);
+    if (OnLoadQuery) {
+        st.LoadQuery = nullptr;
+        st.LoadQueryFields = nullptr;
+        st.LoadQueryTests = nullptr;
+        OnLoadQuery(st);
+    }
     view_.clear();
     std::string reason;
     bool ok = false;

@@ -258,6 +258,10 @@ class TTallyDataset {
     // refuse leave the whole table loaded, as a filter that cannot be prepared does.
     void SetLoadRange(const std::string& names, const std::string& startValues, const std::string& endValues);
     void SetLoadFind(const std::string& names, const std::string& values);
+    // Called before each load with the store being loaded: a program that reads only some records of the
+    // table, and knows which before the open, sets the store's load query here (TTallyCursor::LoadQuery
+    // and the rest). It takes the place of LoadViewOnly's query.
+    std::function<void(TTallyCursor& store)> OnLoadQuery;
     bool FilterCaseInsensitive() const { return filterCaseInsensitive_; }
     void SetFilterCaseInsensitive(bool v) { filterCaseInsensitive_ = v; }
     void PrepareFilter();

@@ -10,6 +10,7 @@
 #include "exchange/UserTables.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace exchange {
@@ -92,12 +93,25 @@ std::string FieldText(const TLookupTables& tables, const TLookupFinding& f, std:
                                         table->FormatSettings(), scratch));
 }
 
+// Where the scans look: the tables or, while a lookup is only planned, the list of the scans it makes.
+struct TScanSource {
+    const TLookupTables& Tables;
+    std::vector<TLookupScan>* Planned = nullptr;
+};
+
 // Visits every live record of a table with the text of one field; `match` returns a score (0: no match).
-// Returns each matching record with its score.
+// Returns each matching record with its score. A planned lookup notes the scan and finds nothing: what
+// the scans are never depends on what earlier ones found, only on the value.
 template <class Match>
-std::vector<std::pair<TLookupFinding, size_t>> Scan(const TLookupTables& tables, std::string_view file,
+std::vector<std::pair<TLookupFinding, size_t>> Scan(const TScanSource& source, std::string_view file,
                                                     std::string_view field, Match match) {
     std::vector<std::pair<TLookupFinding, size_t>> hits;
+    if (source.Planned) {
+        source.Planned->push_back({std::string(file), std::string(field),
+                                   [match](std::string_view text) { return match(text) > 0; }});
+        return hits;
+    }
+    const TLookupTables& tables = source.Tables;
     const TTallyDataset* table = tables(file);
     if (!table || !table->Store()) return hits;
     const TTallyCursor& store = *table->Store();
@@ -114,18 +128,18 @@ std::vector<std::pair<TLookupFinding, size_t>> Scan(const TLookupTables& tables,
 }
 
 template <class Match>
-std::vector<TLookupFinding> FindAll(const TLookupTables& tables, std::string_view file,
-                                    std::string_view field, Match match) {
+std::vector<TLookupFinding> FindAll(const TScanSource& source, std::string_view file, std::string_view field,
+                                    Match match) {
     std::vector<TLookupFinding> out;
     for (auto& [finding, score] :
-         Scan(tables, file, field, [&](std::string_view text) -> size_t { return match(text) ? 1 : 0; }))
+         Scan(source, file, field, [match](std::string_view text) -> size_t { return match(text) ? 1 : 0; }))
         out.push_back(std::move(finding));
     return out;
 }
 
-std::vector<TLookupFinding> FindNumber(const TLookupTables& tables, std::string_view file,
+std::vector<TLookupFinding> FindNumber(const TScanSource& source, std::string_view file,
                                        std::string_view field, const std::string& digits) {
-    return FindAll(tables, file, field, [&](std::string_view text) { return SameNumber(text, digits); });
+    return FindAll(source, file, field, [digits](std::string_view text) { return SameNumber(text, digits); });
 }
 
 void Append(std::vector<TLookupFinding>& to, std::vector<TLookupFinding>&& more) {
@@ -145,8 +159,10 @@ struct TCandidate {
 
 class TReadings {
   public:
-    explicit TReadings(const TLookupTables& tables) : tables_(tables) {}
-    const TLookupTables& Tables() const { return tables_; }
+    explicit TReadings(const TLookupTables& tables, std::vector<TLookupScan>* planned = nullptr)
+        : source_{tables, planned} {}
+    const TLookupTables& Tables() const { return source_.Tables; }
+    const TScanSource& Source() const { return source_; }
     TLookupReading& Add(int rank, std::string what, std::vector<TLookupFinding> findings = {}) {
         list_.push_back({{std::move(what), std::move(findings), {}}, rank});
         return list_.back().Reading;
@@ -172,7 +188,7 @@ class TReadings {
     }
 
   private:
-    const TLookupTables& tables_;
+    TScanSource source_;
     std::vector<TCandidate> list_;
 };
 
@@ -189,8 +205,8 @@ int AbaCheckDigit(std::string_view d) {
 // An ABA or routing number: its check digit and the banks of the two tables. `always`: the reading
 // stands even when no table holds the number (the value was written as nothing else).
 void ReadAba(const std::string& digits, int rank, bool always, TReadings& out) {
-    std::vector<TLookupFinding> found = FindNumber(out.Tables(), "aba.dat", "ABANumber", digits);
-    Append(found, FindNumber(out.Tables(), "routings.dat", "RoutingNumber", digits));
+    std::vector<TLookupFinding> found = FindNumber(out.Source(), "aba.dat", "ABANumber", digits);
+    Append(found, FindNumber(out.Source(), "routings.dat", "RoutingNumber", digits));
     if (found.empty() && !always) return;
     const bool valid = AbaCheckDigitValid(digits);
     std::string what = valid ? "ABA number, check digit valid"
@@ -237,7 +253,7 @@ std::string BinText(const TLookupTables& tables, const TLookupFinding& f) {
 void ReadCard(const std::string& digits, bool wholeNumber, int rank, bool always, TReadings& out) {
     std::vector<std::pair<TLookupFinding, size_t>> covering, within;
     for (const TNetwork& n : kNetworks)
-        for (auto& [f, score] : Scan(out.Tables(), n.File, "Bin", [&](std::string_view bin) -> size_t {
+        for (auto& [f, score] : Scan(out.Source(), n.File, "Bin", [digits](std::string_view bin) -> size_t {
                  const std::string d = NumberDigits(bin);
                  if (d.empty()) return 0;
                  if (d.size() <= digits.size()) return digits.compare(0, d.size(), d) == 0 ? d.size() * 2 : 0;
@@ -297,7 +313,7 @@ std::string ZipPlace(const TLookupTables& tables, const TLookupFinding& f) {
 
 void ReadZip(const std::string& digits, int rank, bool always, TReadings& out) {
     const std::string zip = digits.substr(0, 5);
-    std::vector<TLookupFinding> found = FindNumber(out.Tables(), "zips.dat", "ZiP", zip);
+    std::vector<TLookupFinding> found = FindNumber(out.Source(), "zips.dat", "ZiP", zip);
     if (found.empty() && !always) return;
     std::string what = (digits.size() == 5 ? "ZIP code " : "ZIP+4 code, ZIP ") + zip;
     if (found.empty()) {
@@ -310,8 +326,8 @@ void ReadZip(const std::string& digits, int rank, bool always, TReadings& out) {
 }
 
 // The state an SSN area number was allocated to.
-std::vector<TLookupFinding> FindSsnArea(const std::string& area, const TLookupTables& tables) {
-    return FindNumber(tables, "ssn.dat", "SSN", area);
+std::vector<TLookupFinding> FindSsnArea(const std::string& area, const TScanSource& source) {
+    return FindNumber(source, "ssn.dat", "SSN", area);
 }
 
 std::string SsnStates(const std::vector<TLookupFinding>& found, const TLookupTables& tables) {
@@ -339,7 +355,7 @@ void ReadSsn(const std::string& digits, int rank, bool written, TReadings& out) 
         if (written) out.Add(rank, "not a valid Social Security number (" + fault + ")");
         return;
     }
-    std::vector<TLookupFinding> found = FindSsnArea(area, out.Tables());
+    std::vector<TLookupFinding> found = FindSsnArea(area, out.Source());
     if (found.empty() && !written) return;
     std::string what = "Social Security number, area " + area;
     what += found.empty() ? ", not in your tables" : ": " + SsnStates(found, out.Tables());
@@ -348,11 +364,11 @@ void ReadSsn(const std::string& digits, int rank, bool written, TReadings& out) 
 
 // Three digits: a dial area code or an SSN area number, whichever the tables hold.
 void ReadThreeDigits(const std::string& digits, TReadings& out) {
-    std::vector<TLookupFinding> dial = FindNumber(out.Tables(), "dialcode.dat", "Code", digits);
+    std::vector<TLookupFinding> dial = FindNumber(out.Source(), "dialcode.dat", "Code", digits);
     if (!dial.empty())
         out.Add(1, "dial area code " + digits + ": " + FieldText(out.Tables(), dial.front(), "Region"),
                 std::move(dial));
-    std::vector<TLookupFinding> ssn = FindSsnArea(digits, out.Tables());
+    std::vector<TLookupFinding> ssn = FindSsnArea(digits, out.Source());
     if (!ssn.empty())
         out.Add(2, "SSN area number " + digits + ": " + SsnStates(ssn, out.Tables()), std::move(ssn));
     if (!out.AnyFound()) out.Add(3, "dial area code or SSN area number " + digits + ", not in your tables");
@@ -360,10 +376,10 @@ void ReadThreeDigits(const std::string& digits, TReadings& out) {
 
 void ReadPhone(const std::string& tenDigits, int rank, TReadings& out) {
     const std::string area = tenDigits.substr(0, 3);
-    std::vector<TLookupFinding> busy = FindNumber(out.Tables(), "phones.dat", "Phone", tenDigits);
+    std::vector<TLookupFinding> busy = FindNumber(out.Source(), "phones.dat", "Phone", tenDigits);
     const bool isBusy = !busy.empty();
     // The busy-number record is the more particular one, so it comes first.
-    Append(busy, FindNumber(out.Tables(), "dialcode.dat", "Code", area));
+    Append(busy, FindNumber(out.Source(), "dialcode.dat", "Code", area));
     out.Add(rank, "phone number, area code " + area + (isBusy ? ", a busy number" : ", not a busy number"),
             std::move(busy));
 }
@@ -442,25 +458,27 @@ void ReadWords(std::string_view value, TReadings& out) {
     const std::string wanted = key(text);
     if (wanted.empty()) return;
     const TLookupTables& tables = out.Tables();
-    auto same = [&](std::string_view s) { return key(s) == wanted; };
+    auto same = [key, wanted](std::string_view s) { return key(s) == wanted; };
     if (wanted.size() == 2) {
-        std::vector<TLookupFinding> found = FindAll(tables, "statesus.dat", "State", same);
+        std::vector<TLookupFinding> found = FindAll(out.Source(), "statesus.dat", "State", same);
         if (!found.empty())
             out.Add(1,
                     "US state code " + FieldText(tables, found.front(), "State") + ": " +
                         FieldText(tables, found.front(), "StateFull"),
                     std::move(found));
     }
-    std::vector<TLookupFinding> names = FindAll(tables, "statesus.dat", "StateFull", same);
+    std::vector<TLookupFinding> names = FindAll(out.Source(), "statesus.dat", "StateFull", same);
     if (!names.empty())
         out.Add(2,
                 "US state name " + FieldText(tables, names.front(), "StateFull") + ": " +
                     FieldText(tables, names.front(), "State"),
                 std::move(names));
+    // Every column of the UK table is searched; a plan names no column, which stands for all of them.
+    if (out.Source().Planned) FindAll(out.Source(), "statesuk.dat", {}, same);
     const TTallyDataset* uk = tables("statesuk.dat");
     if (uk && uk->Store()) {
         for (const TTallyField& field : uk->Store()->Fields()) {
-            std::vector<TLookupFinding> found = FindAll(tables, "statesuk.dat", field.Name, same);
+            std::vector<TLookupFinding> found = FindAll(out.Source(), "statesuk.dat", field.Name, same);
             if (found.empty()) continue;
             out.Add(3,
                     "UK region " + FieldText(tables, found.front(), field.Name) + ", " +
@@ -496,8 +514,8 @@ bool IsSampleTable(const TTallyDataset& table) {
     return table.Store() && IsSampleComment(table.Store()->TableComment);
 }
 
-TLookupResult Lookup(std::string_view value, const TLookupTables& tables) {
-    TReadings readings(tables);
+namespace {
+void ReadValue(std::string_view value, TReadings& readings) {
     const std::string_view trimmed = Trimmed(value);
     const std::string compact = Without(trimmed, " \t-./");
     if (AllDigits(compact)) {
@@ -507,7 +525,67 @@ TLookupResult Lookup(std::string_view value, const TLookupTables& tables) {
     } else {
         ReadWords(trimmed, readings);
     }
+}
+} // namespace
+
+TLookupResult Lookup(std::string_view value, const TLookupTables& tables) {
+    TReadings readings(tables);
+    ReadValue(value, readings);
     return readings.Result();
+}
+
+std::vector<TLookupScan> LookupScans(std::string_view value) {
+    std::vector<TLookupScan> scans;
+    const TLookupTables none = [](std::string_view) -> const TTallyDataset* { return nullptr; };
+    TReadings readings(none, &scans);
+    ReadValue(value, readings);
+    return scans;
+}
+
+void KeepLookupRecords(TTallyDataset& table, std::string_view fileName,
+                       const std::vector<TLookupScan>& scans) {
+    std::vector<TLookupScan> mine;
+    for (const TLookupScan& scan : scans)
+        if (scan.FileName == fileName) mine.push_back(scan);
+    // A table no scan reads is asked for something else: it is read whole.
+    if (mine.empty()) {
+        table.OnLoadQuery = nullptr;
+        return;
+    }
+    table.OnLoadQuery = [mine, &table](TTallyCursor& store) {
+        // Each scan's field, found as Scan finds it once the fields are read; -1: every field.
+        auto fields = std::make_shared<std::vector<int>>();
+        store.LoadQueryFields = [fields, mine, &store] {
+            std::vector<bool> reads(store.Fields().size(), false);
+            fields->clear();
+            for (const TLookupScan& scan : mine) {
+                const int f = scan.Field.empty() ? -1 : FieldIndex(store, scan.Field);
+                fields->push_back(f);
+                if (f >= 0) reads[static_cast<size_t>(f)] = true;
+                if (scan.Field.empty()) reads.assign(reads.size(), true);
+            }
+            return reads;
+        };
+        store.LoadQuery = [fields, mine, &store, &table](const TTallyRecord& rec) {
+            std::string scratch;
+            auto accepts = [&](const TLookupScan& scan, size_t f) {
+                try {
+                    return scan.Match(
+                        ValueTextView(rec.Data, store.Fields()[f], table.FormatSettings(), scratch));
+                } catch (const std::exception&) {
+                    return true; // a value the scan cannot read: it fails there, as it always did
+                }
+            };
+            for (size_t k = 0; k < mine.size(); ++k) {
+                const int f = (*fields)[k];
+                if (f >= 0 && accepts(mine[k], static_cast<size_t>(f))) return true;
+                if (f < 0 && mine[k].Field.empty())
+                    for (size_t all = 0; all < store.Fields().size(); ++all)
+                        if (accepts(mine[k], all)) return true;
+            }
+            return false;
+        };
+    };
 }
 
 std::string FindingSummary(const TLookupFinding& finding, const TLookupTables& tables) {

@@ -43,6 +43,21 @@ struct TLookupResult {
 // Looks a value up (UTF-8 text as pasted; spaces, dashes and dots between digits are ignored).
 TLookupResult Lookup(std::string_view value, const TLookupTables& tables);
 
+// One search Lookup makes: the records of a table whose text of a field `Match` accepts (every field
+// when Field is empty). Only those records can be in its findings.
+struct TLookupScan {
+    std::string FileName;
+    std::string Field;
+    std::function<bool(std::string_view text)> Match;
+};
+// Every search Lookup(value, ...) makes, whatever the tables hold: which ones depends on the value alone.
+std::vector<TLookupScan> LookupScans(std::string_view value);
+// Makes `table` (not yet open) keep, when it opens as `fileName`, only the records some of those
+// searches of it accept; the lookup then finds in it what it finds in the whole table. A table no search
+// reads is kept whole.
+void KeepLookupRecords(tally::TTallyDataset& table, std::string_view fileName,
+                       const std::vector<TLookupScan>& scans);
+
 // The ABA check: 3, 7 and 1 times the digits in turn add up to a multiple of ten.
 bool AbaCheckDigitValid(std::string_view nineDigits);
 // The Luhn check of a card number (digits only).

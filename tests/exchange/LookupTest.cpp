@@ -4,7 +4,11 @@
 #include "exchange/TableIo.h"
 #include "tests/exchange/ToolTestSupport.h"
 
+#include "engine/TallyTbl.h"
+
 #include <filesystem>
+#include <map>
+#include <memory>
 
 using namespace exchange;
 using namespace exchange::test;
@@ -186,4 +190,99 @@ TEST(Lookup, ControlCharactersAreShownAndUnreadableTablesNamed) {
     r = RunTool({"lookup", "10001"});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err, "zips.dat is a directory\nNothing Found\n");
+}
+
+namespace {
+struct TWholeLookup {
+    int Code = 0;
+    std::string Out, Error;
+};
+
+// What lookup printed when it read every record: its report over the tables of the current directory
+// opened whole, or the failure's text.
+TWholeLookup WholeTablesLookup(const std::string& value) {
+    std::map<std::string, std::unique_ptr<tally::TTallyTable>, std::less<>> open;
+    const TLookupTables tables = [&](std::string_view file) -> const tally::TTallyDataset* {
+        auto it = open.find(file);
+        if (it != open.end()) return it->second.get();
+        if (!std::filesystem::exists(file)) return nullptr;
+        auto table = std::make_unique<tally::TTallyTable>();
+        table->SetTableName(std::string(file));
+        table->SetLoadMode(tally::lmFile);
+        table->SetReadOnly(true);
+        table->Open();
+        return (open[std::string(file)] = std::move(table)).get();
+    };
+    try {
+        const TLookupResult result = Lookup(value, tables);
+        return {result.Findings.empty() ? 1 : 0,
+                LookupReport(result, tables, std::filesystem::current_path().string()),
+                {}};
+    } catch (const std::exception& e) {
+        return {1, {}, e.what()};
+    }
+}
+
+void ExpectSameAsWholeTables(const std::vector<const char*>& values) {
+    const std::string here = std::filesystem::current_path().string();
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        const TWholeLookup want = WholeTablesLookup(value);
+        const TRunResult r = RunTool({"lookup", value, "--tables", here});
+        EXPECT_EQ(r.Code, want.Code);
+        EXPECT_EQ(r.Out, want.Out);
+        EXPECT_EQ(r.Err, !want.Error.empty() ? want.Error + "\n" : want.Code ? "Nothing Found\n" : "");
+    }
+}
+} // namespace
+
+// Each table is read keeping only the records the lookup's searches of it can accept: every reading
+// comes out as from the whole tables.
+TEST(Lookup, SameAsFromWholeTables) {
+    TLookupFolder folder(true);
+    ExpectSameAsWholeTables({"021000021",
+                             "021-00-0021",
+                             "021000022",
+                             "10001-0001",
+                             "10001",
+                             "00501",
+                             "501",
+                             "07805",
+                             "7805",
+                             "4111111111111111",
+                             "4111 1111 1111 1111",
+                             "411111",
+                             "41111",
+                             "4147",
+                             "5105",
+                             "3714",
+                             "2125550120",
+                             "(212) 555-0120",
+                             "+1 212 555 0120",
+                             "212",
+                             "078",
+                             "078-05-1120",
+                             "NY",
+                             "new york",
+                             "District of Columbia",
+                             "Kent",
+                             "mid ulster",
+                             "FIFE",
+                             "surrey",
+                             "dc",
+                             "99999",
+                             "hello",
+                             "000-00-0000"});
+
+    // A value the searches cannot read fails the lookup as it did.
+    tally::TTallyCursor uk;
+    uk.DefineFields({tally::FieldDef("England", 'Z'), tally::FieldDef("Since", 't')});
+    for (double since : {0.0, -5.0}) {
+        tally::TTallyRecord* r = uk.AppendRecord();
+        uk.StoreText(*r, 0, since == 0 ? "Kent" : "Fife");
+        uk.StoreNumber<double>(*r, 1, since);
+    }
+    std::string reason;
+    ASSERT_TRUE(uk.SaveToFile("statesuk.dat", 0, false, {}, reason)) << reason;
+    ExpectSameAsWholeTables({"Kent", "Fife"});
 }
