@@ -123,6 +123,7 @@ void TTallyCursor::FreeRecords() {
         userData_.clear();
     }
     backups_.clear();
+    deleted_ = 0;
     records_.clear();
     records_.shrink_to_fit();
     arena_.Clear();

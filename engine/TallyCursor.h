@@ -187,6 +187,8 @@ class TTallyCursor {
     // Every change final: deleted entries purged, backups dropped.
     void CommitChanges();
     uint32_t StoredSizeOf(const TTallyRecord& rec) const;
+    // Whether any entry is marked deleted (and so left out of every view).
+    bool HasDeleted() const { return deleted_ > 0; }
 
   private:
     friend class TTallyImageWriter;
@@ -216,6 +218,7 @@ class TTallyCursor {
     std::unordered_map<const TTallyRecord*, void*> userData_;
     uint32_t nextSeq_ = 0;
     uint64_t changes_ = 0;
+    size_t deleted_ = 0; // entries marked rsDeleted
     size_t recordsRead_ = 0;
 };
 

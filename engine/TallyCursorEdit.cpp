@@ -109,6 +109,7 @@ bool TTallyCursor::DeleteRecord(TTallyRecord& rec, std::string& reason) {
     }
     TakeBackup(rec);
     rec.Status = rsDeleted;
+    ++deleted_;
     ++changes_;
     return true;
 }
@@ -135,6 +136,7 @@ void TTallyCursor::RevertChanges() {
         r->StoredSize = StoredSizeOf(*r);
     }
     backups_.clear();
+    deleted_ = 0;
     for (TTallyRecord* r : records_) {
         if (r->Status == rsInserted)
             Purge(*r);
@@ -152,6 +154,7 @@ void TTallyCursor::CommitChanges() {
             r->Status = rsUnchanged;
     }
     backups_.clear();
+    deleted_ = 0;
     RemovePurged();
 }
 

@@ -225,8 +225,10 @@ void TTallyDataset::Delete() {
     if (view_.empty() || pos_ < 0 || pos_ >= int(view_.size())) Raise(msg::EmptyDataset);
     TTallyRecord* rec = const_cast<TTallyRecord*>(view_[size_t(pos_)]);
     std::string reason;
+    // An inserted entry leaves the store's list at once.
+    if (rec->Status == rsInserted) OwnSharersViews();
     if (!store_->DeleteRecord(*rec, reason)) Raise(msg::ErrorDeletingRecord + reason);
-    view_.erase(view_.begin() + pos_);
+    view_.erase(size_t(pos_));
     if (pos_ >= int(view_.size())) pos_ = int(view_.size()) - 1;
     StoreChanged();
     bof_ = pos_ <= 0;
@@ -264,6 +266,11 @@ void TTallyDataset::ShowToSharers() {
     }
 }
 
+void TTallyDataset::OwnSharersViews() {
+    for (TTallyDataset* ds : StoreSharers())
+        ds->view_.Own();
+}
+
 void TTallyDataset::StoreSettled(bool takenBack) {
     StoreChanged();
     ChangesSettled(takenBack);
@@ -274,6 +281,7 @@ void TTallyDataset::StoreSettled(bool takenBack) {
 void TTallyDataset::CancelChanges() {
     if (!StoreHasChanges()) return;
     if (Editing(state_)) Cancel();
+    OwnSharersViews();
     store_->RevertChanges();
     for (TTallyDataset* ds : StoreSharers())
         ds->StoreSettled(true);
@@ -282,6 +290,7 @@ void TTallyDataset::CancelChanges() {
 void TTallyDataset::CommitChanges() {
     if (!StoreHasChanges()) return;
     if (Editing(state_)) Post();
+    OwnSharersViews();
     store_->CommitChanges();
     for (TTallyDataset* ds : StoreSharers())
         ds->StoreSettled(false);

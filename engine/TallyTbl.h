@@ -97,6 +97,60 @@ struct TKeySlot {
     TTallyArena Values; // heap values of Record, cleared with it
 };
 
+// The entries a dataset's view shows, in the view's order. A view that shows the store's entries just
+// as the store lists them (no filter, range, order or master link, no deleted entry) reads the store's
+// own list instead of holding a copy: a table's view then costs nothing. It shows the entries the list
+// held when it was borrowed (entries appended since are not in it until the view is rebuilt), and the
+// view makes its own copy the moment it must differ. Whoever removes or reorders entries of a store
+// lets every view over it copy first (Own).
+class TRecordView {
+  public:
+    size_t size() const { return borrowed_ ? std::min(count_, borrowed_->size()) : own_.size(); }
+    bool empty() const { return size() == 0; }
+    const TTallyRecord* operator[](size_t i) const { return borrowed_ ? (*borrowed_)[i] : own_[i]; }
+    const TTallyRecord* const* begin() const { return borrowed_ ? borrowed_->data() : own_.data(); }
+    const TTallyRecord* const* end() const { return begin() + size(); }
+    bool Borrowed() const { return borrowed_ != nullptr; }
+
+    // Shows the store's list as it is now; the list must outlive the borrow. The view's own list keeps
+    // its room, as it did between rebuilds, for the next sort.
+    void Borrow(const std::vector<TTallyRecord*>& records) {
+        own_.clear();
+        borrowed_ = &records;
+        count_ = records.size();
+    }
+    void clear() {
+        borrowed_ = nullptr;
+        count_ = 0;
+        own_.clear();
+    }
+    // The view's own list, copied from the store's first when borrowed. The sort routines take it as it
+    // is.
+    std::vector<const TTallyRecord*>& Own() {
+        if (borrowed_) CopyBorrowed();
+        return own_;
+    }
+    operator std::vector<const TTallyRecord*>&() { return Own(); }
+    // Adds an entry at the end: a borrowed view whose store appended that very entry stays borrowed.
+    void push_back(const TTallyRecord* rec) {
+        if (borrowed_ && count_ < borrowed_->size() && (*borrowed_)[count_] == rec) {
+            ++count_;
+            return;
+        }
+        Own().push_back(rec);
+    }
+    void erase(size_t i) {
+        std::vector<const TTallyRecord*>& v = Own();
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+  private:
+    void CopyBorrowed();
+    const std::vector<TTallyRecord*>* borrowed_ = nullptr;
+    size_t count_ = 0;
+    std::vector<const TTallyRecord*> own_;
+};
+
 class TTallyDataset {
   public:
     explicit TTallyDataset(std::string name = {});
@@ -366,6 +420,8 @@ class TTallyDataset {
     void ApplyDefaults();
     bool KeyViolated(const uint8_t* slot, const TTallyRecord* self) const;
     void StoreChanged(); // the store's entries changed: cached views are stale
+    // Before the store removes entries from its list: views over it that read that list copy it first.
+    void OwnSharersViews();
     // After the store's changes were committed or reverted: the view rebuilt (a pending edit stays
     // pending) and the change count back to that edit alone.
     void StoreSettled(bool takenBack);
@@ -461,7 +517,7 @@ class TTallyDataset {
 
   private:
     std::vector<std::unique_ptr<TTallyDataField>> fields_;
-    std::vector<const TTallyRecord*> view_;
+    TRecordView view_;
     mutable std::vector<int> viewIndex_; // record Seq -> view index, built on demand
     mutable bool viewIndexValid_ = false;
     int pos_ = -1;

@@ -588,6 +588,19 @@ TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) cons
     return in;
 }
 
+void TRecordView::CopyBorrowed() {
+    const size_t n = size();
+    if (own_.capacity() < n) {
+        std::vector<const TTallyRecord*>().swap(own_);
+        own_.reserve(n);
+        // A sort reads this array in random order: huge pages keep that from missing the TLB each time.
+        AdviseHugePages(own_.data(), own_.capacity() * sizeof(own_[0]));
+    }
+    own_.assign(begin(), end());
+    borrowed_ = nullptr;
+    count_ = 0;
+}
+
 void TTallyDataset::RebuildView(bool keepPosition) {
     if (!store_) return;
     CheckBrowseMode();
@@ -651,12 +664,13 @@ void TTallyDataset::RebuildViewAsIs(bool keepPosition) {
             TStateScope filtering(*this, dsFilter);
             FilterPlan plan(*this, *store_, conditions_, LiteralValues(literals_));
             if (!plan.MayRaise()) {
+                std::vector<const TTallyRecord*>& view = view_.Own();
                 size_t kept = 0;
-                for (size_t i = 0; i < view_.size(); ++i) {
+                for (size_t i = 0; i < view.size(); ++i) {
                     PrefetchViewRecord(static_cast<int>(i) + kViewAhead);
-                    if (plan.Passes(*view_[i])) view_[kept++] = view_[i];
+                    if (plan.Passes(*view[i])) view[kept++] = view[i];
                 }
-                view_.resize(kept);
+                view.resize(kept);
                 done = true;
             }
         }
@@ -669,15 +683,25 @@ void TTallyDataset::RebuildViewAsIs(bool keepPosition) {
         }
     }
     view_.clear();
-    if (view_.capacity() < store_->Records().size()) {
-        std::vector<const TTallyRecord*>().swap(view_);
-        view_.reserve(store_->Records().size());
-        // A sort reads this array in random order: huge pages keep that from missing the TLB each time.
-        AdviseHugePages(view_.data(), view_.capacity() * sizeof(view_[0]));
-    }
     viewIndexValid_ = false;
     const bool useRange = rangeActive_ && keys_.size() == 4;
     const bool noMaster = masterEmpty_ && MasterLinkActive(); // a detail without a master record is empty
+    const bool sorted = !keys_.empty() && !keys_[0].KeyFields.empty();
+    if (!useFilter && !useHandler && !useRange && !noMaster && !sorted && !store_->HasDeleted()) {
+        // The view is the store's list as it stands: no copy, no pass over the records.
+        view_.Borrow(store_->Records());
+        builtFrom_ = std::move(inputs);
+        pos_ = -1;
+        if (open) NotifyViewRebuilt(remembered, keepPosition);
+        return;
+    }
+    std::vector<const TTallyRecord*>& view = view_.Own();
+    if (view.capacity() < store_->Records().size()) {
+        std::vector<const TTallyRecord*>().swap(view);
+        view.reserve(store_->Records().size());
+        // A sort reads this array in random order: huge pages keep that from missing the TLB each time.
+        AdviseHugePages(view.data(), view.capacity() * sizeof(view[0]));
+    }
     try {
         TStateScope filtering(*this, dsFilter);
         std::optional<FilterPlan> plan;
@@ -694,7 +718,7 @@ void TTallyDataset::RebuildViewAsIs(bool keepPosition) {
             if (useRange && !PassesRange(*rec)) continue;
             if (plan && !plan->Passes(*rec)) continue;
             if (useHandler && !AcceptedByHandler(rec)) continue;
-            view_.push_back(rec);
+            view.push_back(rec);
         }
     } catch (...) {
         sorted_ = false;
@@ -702,7 +726,7 @@ void TTallyDataset::RebuildViewAsIs(bool keepPosition) {
         if (open) NotifyViewRebuilt(remembered, keepPosition);
         throw;
     }
-    if (!keys_.empty() && !keys_[0].KeyFields.empty()) SortView();
+    if (sorted) SortView();
     if (!useHandler) builtFrom_ = std::move(inputs);
     pos_ = -1;
     if (open) NotifyViewRebuilt(remembered, keepPosition);

@@ -419,6 +419,64 @@ TEST_F(EditSequence, PostsAndDeletesShowInEveryViewOverTheStore) {
     c->Close();
 }
 
+// Plain views over one store (no filter, order or range) read the store's list itself: each must
+// still keep its own record, rows and bookmarks while the other appends, deletes (an inserted record
+// leaves the store's list at once), cancels, commits and refreshes.
+TEST_F(EditSequence, PlainViewsOverOneStoreKeepTheirRecords) {
+    const std::string path = Write("p.dat", kKN, kKNRows);
+    auto s = Table(path, "S");
+    s->SetUniqueFieldNames("K");
+    s->Open();
+    auto c = Clone(*s, "C");
+    c->SetUniqueFieldNames("K");
+    c->Open();
+    auto append = [&](TTallyDataset& ds, const std::string& k) {
+        ds.Append();
+        ds.FieldByName("K").SetAsString(k);
+        ds.Post();
+    };
+    append(*s, "d");
+    EXPECT_EQ(s->FieldByName("K").AsString(), "d");
+    EXPECT_EQ(s->RecNo(), 4);
+    Goto(*c, "c");
+    const TBookmark atC = c->GetBookmark();
+    append(*c, "e");
+    EXPECT_EQ(Column(*s, "K"), (Strings{"a", "b", "c", "d", "e"}));
+    Goto(*s, "d");
+    s->Delete(); // inserted: purged from the store's list
+    EXPECT_EQ(c->FieldByName("K").AsString(), "e");
+    EXPECT_EQ(c->RecNo(), 4);
+    EXPECT_TRUE(c->BookmarkValid(atC));
+    c->GotoBookmark(atC);
+    EXPECT_EQ(c->RecNo(), 3);
+    Goto(*s, "a");
+    s->Delete(); // an old record: only marked
+    EXPECT_EQ(Column(*c, "K"), (Strings{"b", "c", "e"}));
+    EXPECT_EQ(Column(*s, "K"), (Strings{"b", "c", "e"}));
+    Goto(*c, "c");
+    s->CancelChanges();
+    EXPECT_EQ(Column(*s, "K"), (Strings{"a", "b", "c"}));
+    EXPECT_EQ(c->FieldByName("K").AsString(), "c");
+    EXPECT_EQ(c->RecNo(), 3);
+
+    Goto(*s, "b");
+    s->Delete();
+    append(*c, "f");
+    c->CommitChanges();
+    EXPECT_EQ(Column(*s, "K"), (Strings{"a", "c", "f"}));
+    EXPECT_EQ(Column(*c, "K"), (Strings{"a", "c", "f"}));
+    Goto(*c, "f");
+    s->Refresh(); // committed is not saved: the file's records again
+    EXPECT_EQ(Column(*c, "K"), (Strings{"a", "b", "c"}));
+    Goto(*c, "c");
+    append(*s, "g");
+    s->SaveChanges();
+    s->Refresh();
+    EXPECT_EQ(c->FieldByName("K").AsString(), "c");
+    EXPECT_EQ(FileColumn(path, "K"), (Strings{"a", "b", "c", "g"}));
+    c->Close();
+}
+
 // Setting another password on an open table is a change: the next save writes the image with it, a
 // cancel takes it back, and setting the old one again leaves nothing to save.
 TEST_F(EditSequence, ANewPasswordIsAChangeToSave) {
