@@ -392,8 +392,17 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     };
 
     // Every record takes at least its size map, so the remaining bytes bound the count.
-    records_.reserve(std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1)));
+    const size_t mostRecords = std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1));
+    records_.reserve(mostRecords);
     AdviseHugePages(records_.data(), records_.capacity() * sizeof(TTallyRecord*));
+    // The records take at most their entries and slots (with alignment) and the image's bytes for their
+    // heap values: one block of that much, of which only what the records fill is ever touched, spares
+    // the arena's small first blocks (a fault per page) and the growth from block to block.
+    try {
+        arena_.Reserve(mostRecords * (sizeof(TTallyRecord) + recordSize_ + 7) + left());
+    } catch (const std::bad_alloc&) {
+        // No room for all of it at once (a limit on the address space): the blocks grow as they fill.
+    }
     const bool reportProgress = bool(OnProgress);
     int lastPercent = 0;
     int64_t read = 0;
