@@ -192,7 +192,6 @@ TTallyRecord* TTallyCursor::AppendRecord() {
     auto* rec = new (mem) TTallyRecord;
     rec->Data = mem + sizeof(TTallyRecord);
     rec->Seq = nextSeq_++;
-    rec->StoredSize = uint32_t(fields_.size());
     ++changes_;
     records_.push_back(rec);
     return rec;

@@ -169,7 +169,7 @@ class TTallyCursor {
     void CopySlotOut(const uint8_t* slot, uint8_t* buffer) const;
     // The auto-increment counter moved on by one: the value of a new record.
     int32_t NextAutoInc() { return ++autoIncCounter_; }
-    // Stores an edited copy into the entry (heap values copied in) and recomputes StoredSize.
+    // Stores an edited copy into the entry (heap values copied in).
     void StoreSlot(TTallyRecord& rec, const uint8_t* buffer);
     // Keeps the entry's values as they were before its first change.
     void TakeBackup(TTallyRecord& rec);
@@ -186,6 +186,7 @@ class TTallyCursor {
     void RevertChanges();
     // Every change final: deleted entries purged, backups dropped.
     void CommitChanges();
+    // The bytes the entry takes in an image: its size map and its values as the writer puts them.
     uint32_t StoredSizeOf(const TTallyRecord& rec) const;
     // Whether any entry is marked deleted (and so left out of every view).
     bool HasDeleted() const { return deleted_ > 0; }

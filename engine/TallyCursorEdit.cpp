@@ -38,7 +38,6 @@ void TTallyCursor::StoreSlot(TTallyRecord& rec, const uint8_t* buffer) {
             WriteAt<uint32_t>(v + kPtrSize, n);
         }
     }
-    rec.StoredSize = StoredSizeOf(rec);
 }
 
 // A byte copy is enough: heap values live as long as the store, so the backup's references stay valid.
@@ -133,7 +132,6 @@ void TTallyCursor::RevertChanges() {
     for (const auto& [rec, backup] : backups_) {
         TTallyRecord* r = const_cast<TTallyRecord*>(rec);
         std::memcpy(r->Data, backup, recordSize_);
-        r->StoredSize = StoredSizeOf(*r);
     }
     backups_.clear();
     deleted_ = 0;

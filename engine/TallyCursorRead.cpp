@@ -489,7 +489,6 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         auto* rec = new (mem) TTallyRecord;
         uint8_t* const slot = mem + sizeof(TTallyRecord);
         rec->Data = slot;
-        rec->StoredSize = uint32_t(q - map);
         rec->Seq = nextSeq_++;
         // Copies field i's value, which starts at v, into the slot and, for heap kinds, after it.
         auto put = [&](size_t i, const uint8_t* v, uint8_t*& heapPtr) {

@@ -214,7 +214,7 @@ size_t TTallyCursor::SaveToStream(TTallyStream& stream) {
     for (size_t i = 0; i < total; ++i) {
         TTallyRecord* r = records_[i];
         if (Written(r)) {
-            r->StoredSize = uint32_t(PutRecord(w, *r));
+            PutRecord(w, *r);
             ++written;
         }
         if (OnProgress) {

@@ -56,12 +56,12 @@ struct TTallyField {
 
 enum TRecordStatus : uint8_t { rsUnchanged, rsModified, rsInserted, rsDeleted, rsPurged };
 
-// One record of the store. Data points at RecordSize bytes, each value at its field's Offset. An
-// entry's backup and user data are the store's (TTallyCursor::Backup, UserData): almost no entry has
-// either, and a table holds millions of entries.
+// One record of the store. Data points at RecordSize bytes, each value at its field's Offset. What else
+// is known of an entry the store keeps or works out (TTallyCursor::Backup, UserData, StoredSizeOf):
+// almost no entry has a backup or user data, its size in an image follows from its values, and a table
+// holds millions of entries.
 struct TTallyRecord {
     uint8_t* Data = nullptr;
-    uint32_t StoredSize = 0;
     uint32_t Seq = 0; // load sequence: a fixed order between records for bookmark comparison
     TRecordStatus Status = rsUnchanged;
 };

@@ -83,7 +83,7 @@ TEST_F(Edit, CancelRestoresHeapTextsAndCancelChangesUndoesAPost) {
     t->Post();
     const TTallyRecord* rec = t->GetBookmark();
     EXPECT_EQ(rec->Status, rsModified);
-    EXPECT_EQ(rec->StoredSize, 4u + 1 + 4 + 11 + 4 + 4 + 4) << "map, code, note, memo, N";
+    EXPECT_EQ(t->Store()->StoredSizeOf(*rec), 4u + 1 + 4 + 11 + 4 + 4 + 4) << "map, code, note, memo, N";
     EXPECT_EQ(t->FieldByName("Note").AsString(), "posted note");
     EXPECT_EQ(t->ChangeCount(), 1);
 

@@ -211,7 +211,8 @@ TEST(ImageReader, ValueForms) {
     EXPECT_EQ(TextOf(c, 0, 2), "ABC");
     EXPECT_EQ(TextOf(c, 0, 3), std::string(40, 'x')); // cut to the declared length
     EXPECT_EQ(TextOf(c, 1, 3), "");                   // present but empty
-    EXPECT_EQ(c.Records()[0]->StoredSize, 4u + 1 + 3 + 4 + 45);
+    // As it would be written again: the integer at its 4 bytes, the text cut.
+    EXPECT_EQ(c.StoredSizeOf(*c.Records()[0]), 4u + 4 + 3 + 4 + 40);
     // An "s" without digits is 100 characters; "0" is an inline string with a 1-byte slot.
     TTallyCursor d;
     ASSERT_TRUE(Load(d, Img::S(0, 2, Desc({"Plain s", "Tiny 0"})).b).ok);
@@ -352,8 +353,8 @@ TEST(ImageRoundTrip, EveryTypeDescriptorAndValueComesBack) {
     EXPECT_EQ(NumberOf<int64_t>(r, full, 2), 0x0123456789ABCDEFll);
     std::vector<uint8_t> zero(r.RecordSize(), 0);
     EXPECT_EQ(0, std::memcmp(r.Records()[empty]->Data, zero.data(), r.RecordSize()));
-    EXPECT_EQ(r.Records()[empty]->StoredSize, 16u);
-    EXPECT_EQ(r.Records()[full]->StoredSize, w.Records()[0]->StoredSize);
+    EXPECT_EQ(r.StoredSizeOf(*r.Records()[empty]), 16u);
+    EXPECT_EQ(r.StoredSizeOf(*r.Records()[full]), w.StoredSizeOf(*w.Records()[0]));
 }
 
 TEST(ImageRoundTrip, EmptyTablesAndComments) {
