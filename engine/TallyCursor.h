@@ -101,10 +101,13 @@ class TTallyCursor {
     // the image's own bytes before it builds the record: the text begins with Text, each character
     // compared through the upper-case table (Text is upper-cased and holds no zero), or, with Whole (short
     // strings only), is Text byte for byte up to its first zero.
+    // With Accepts, the condition is that Accepts takes the text the built value would hold (up to its
+    // first zero; empty for an absent value), and Text and Whole play no part.
     struct TTextTest {
         size_t Field = 0;
         std::string Text;
         bool Whole = false;
+        std::function<bool(std::string_view text)> Accepts;
     };
     // Called after LoadQueryFields: conditions every record LoadQuery accepts meets. A record that fails
     // one is dropped unbuilt, exactly as if LoadQuery had refused it.

@@ -339,6 +339,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         bool whole;     // the whole text, else a prefix
         uint32_t limit; // characters kept of a heap text
         std::string text;
+        std::function<bool(std::string_view)> accepts;
     };
     std::vector<TextTest> tests;
     if (LoadQuery && LoadQueryTests)
@@ -346,9 +347,9 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             if (t.Field >= nf) continue;
             const TTallyFieldType type = fields_[t.Field].FieldType;
             if (type != vftShortString && (type != vftString || t.Whole)) continue;
-            if (!t.Whole && t.Text.find('\0') != std::string::npos) continue;
-            tests.push_back(
-                {uint32_t(t.Field), type == vftString, t.Whole, plan[t.Field].textLimit, std::move(t.Text)});
+            if (!t.Accepts && !t.Whole && t.Text.find('\0') != std::string::npos) continue;
+            tests.push_back({uint32_t(t.Field), type == vftString, t.Whole, plan[t.Field].textLimit,
+                             std::move(t.Text), std::move(t.Accepts)});
         }
     // Where each value of the record being read starts, from its size map on (the image may move while
     // a record is read, the distances do not): a partial build goes straight to the fields it needs, and
@@ -362,6 +363,21 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             const size_t want = t.text.size();
             const auto* text = reinterpret_cast<const unsigned char*>(t.text.data());
             const uint8_t n = map[t.field];
+            if (t.accepts) {
+                std::string_view value;
+                if (n != 0) {
+                    const uint8_t* v = map + starts[t.field];
+                    size_t len = n;
+                    if (t.heap) {
+                        len = std::min(ReadAt<uint32_t>(v), t.limit);
+                        v += 4;
+                    }
+                    value = std::string_view(reinterpret_cast<const char*>(v),
+                                             strnlen(reinterpret_cast<const char*>(v), len));
+                }
+                if (!t.accepts(value)) return false;
+                continue;
+            }
             if (n == 0) {
                 // An absent value: an empty short string, no heap text at all; only an empty prefix or
                 // an empty whole text fits it.

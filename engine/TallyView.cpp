@@ -118,12 +118,12 @@ class FilterPlan {
         std::vector<TTallyCursor::TTextTest> tests;
         for (const Step& st : steps_) {
             if ((st.Kind == kPrefixShort || st.Kind == kPrefixHeap) && !st.Prefix.empty()) {
-                tests.push_back({st.Field, st.Prefix, false});
+                tests.push_back({st.Field, st.Prefix, false, {}});
             } else if (st.Kind == kCompare && st.Op == opEqual && st.Left->FieldType == vftShortString &&
                        !ci_ && st.Left->CompareByLength != 1) {
                 // CompareValues compares such a value as a bounded C string.
                 const char* lit = reinterpret_cast<const char*>(st.Literal);
-                tests.push_back({st.Field, std::string(lit, strnlen(lit, st.Left->Size)), true});
+                tests.push_back({st.Field, std::string(lit, strnlen(lit, st.Left->Size)), true, {}});
             }
         }
         return tests;
@@ -502,7 +502,7 @@ void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
                 const TTallyField& f = find->Fields[i];
                 if (f.FieldType != vftShortString) continue;
                 const char* value = reinterpret_cast<const char*>(find->Record.data() + f.Offset);
-                tests.push_back({find->Index[i], std::string(value, strnlen(value, f.Size)), true});
+                tests.push_back({find->Index[i], std::string(value, strnlen(value, f.Size)), true, {}});
             }
         return tests;
     };

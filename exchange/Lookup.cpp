@@ -69,9 +69,26 @@ std::string NumberDigits(std::string_view stored) {
     return d;
 }
 
-bool SameNumber(std::string_view stored, const std::string& digits) {
-    const std::string d = NumberDigits(stored);
-    return !d.empty() && NoLeadingZeros(d) == NoLeadingZeros(digits);
+// The same as comparing NumberDigits(stored) with the digits, leading zeros aside, without building the
+// stored number's digits: every record of a table may be asked.
+bool SameNumber(std::string_view stored, std::string_view digits) {
+    const std::string_view want = NoLeadingZeros(digits);
+    size_t at = 0;            // digits of `want` matched
+    bool any = false;         // a digit seen
+    bool significant = false; // a digit past the leading zeros seen
+    for (char c : stored) {
+        if (!IsDigit(c)) {
+            if (std::string_view(" -().+/").find(c) == std::string_view::npos) return false;
+            continue;
+        }
+        any = true;
+        if (!significant && c == '0') continue;
+        significant = true;
+        if (at >= want.size() || want[at] != c) return false;
+        ++at;
+    }
+    if (!any) return false;
+    return significant ? at == want.size() : want == "0";
 }
 
 int FieldIndex(const TTallyCursor& store, std::string_view name) {
@@ -565,6 +582,21 @@ void KeepLookupRecords(TTallyDataset& table, std::string_view fileName,
                 if (scan.Field.empty()) reads.assign(reads.size(), true);
             }
             return reads;
+        };
+        // Searches of one text field are tested on the image's bytes, before a record is built.
+        store.LoadQueryTests = [fields, mine] {
+            std::vector<TTallyCursor::TTextTest> tests;
+            const int f = fields->empty() ? -1 : fields->front();
+            if (f < 0 || std::any_of(fields->begin(), fields->end(), [f](int g) { return g != f; }))
+                return tests;
+            TTallyCursor::TTextTest test;
+            test.Field = static_cast<size_t>(f);
+            test.Accepts = [mine](std::string_view text) {
+                return std::any_of(mine.begin(), mine.end(),
+                                   [text](const TLookupScan& s) { return s.Match(text); });
+            };
+            tests.push_back(std::move(test));
+            return tests;
         };
         store.LoadQuery = [fields, mine, &store, &table](const TTallyRecord& rec) {
             std::string scratch;
