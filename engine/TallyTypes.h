@@ -1,5 +1,6 @@
 // The engine's basic types: field type codes, field descriptors, record entries and locale settings.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -89,12 +90,14 @@ template <class T> inline void WriteAt(uint8_t* p, T v) {
 // Asks the processor for a record ahead of reading it: its entry, its slot (which follows the entry in
 // a loaded store) and the first bytes after the slot, where a loaded record keeps its heap texts. A loop
 // that walks records in an order unrelated to where they lie (a sorted view) would otherwise wait for
-// memory once per record.
+// memory once per record. The lines are counted from the one the entry starts in: entries are not
+// aligned to lines, and a span measured from the entry itself would leave a record's last line out.
 inline void PrefetchRecord(const TTallyRecord* rec, uint32_t recordSize) {
-    const char* p = reinterpret_cast<const char*>(rec);
-    const size_t span = sizeof(TTallyRecord) + recordSize + 64;
-    for (size_t at = 0; at < span && at < 512; at += 64)
-        __builtin_prefetch(p + at);
+    constexpr uintptr_t line = 64;
+    const auto p = reinterpret_cast<uintptr_t>(rec);
+    const uintptr_t end = p + std::min<uintptr_t>(sizeof(TTallyRecord) + recordSize + 32, 512);
+    for (uintptr_t at = p & ~(line - 1); at < end; at += line)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 inline const char* SlotText(const uint8_t* value) {
