@@ -324,38 +324,141 @@ static std::vector<int> FoundRows(TTallyTable& table, const TExportOptions& opti
     return rows;
 }
 
-// Appends a text value as a cell. Plain ASCII that needs no quotes, the common case, goes as it is;
-// anything else through the UTF-8 conversion and the quoting rules.
-static void AppendTextCell(std::string& out, const char* p, size_t n) {
-    bool plain = n == 0 || (p[0] != ' ' && p[n - 1] != ' ');
-    for (size_t k = 0; k < n && plain; ++k) {
-        const auto c = static_cast<unsigned char>(p[k]);
-        plain = c < 0x80 && c != ',' && c != '"' && c != '\r' && c != '\n';
+namespace {
+
+// Text that rows are written into in place: Room(n) makes n bytes writable at the end, Advance(n) keeps
+// n of them. Unlike a string's, its free room is never filled first.
+class TRowText {
+  public:
+    char* Room(size_t n) {
+        if (cap_ - used_ < n) Grow(n);
+        return buf_.get() + used_;
     }
-    if (plain)
-        out.append(p, n);
-    else
-        AppendCsvCell(out, cp1252::ToUtf8(std::string_view(p, n)));
+    void Advance(size_t n) { used_ += n; }
+    void Append(const char* p, size_t n) {
+        std::memcpy(Room(n), p, n);
+        used_ += n;
+    }
+    void Append(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    const char* Data() const { return buf_.get(); }
+    size_t Size() const { return used_; }
+    void Clear() { used_ = 0; }
+
+  private:
+    void Grow(size_t n) {
+        const size_t cap = std::max(2 * cap_, used_ + n + 4096);
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        if (used_) std::memcpy(bigger.get(), buf_.get(), used_);
+        buf_ = std::move(bigger);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> buf_;
+    size_t cap_ = 0, used_ = 0;
+};
+
+// Eight text bytes at a time. The masks have the top bit of each byte set where the byte is what is
+// asked for; they are exact byte by byte, so a mask can be cut off at the end of a text.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = 0x7F7F7F7F7F7F7F7Full, kHighs = ~kLows;
+
+// Bytes that keep a cell from going out as it is: not ASCII, a separator, a quote or a line break.
+inline uint64_t SpecialBytes(uint64_t w) {
+    const uint64_t v = w & kLows; // seven bits each: adding kLows carries into no other byte
+    auto equal = [v](char c) { return ~((v ^ (kOnes * static_cast<unsigned char>(c))) + kLows) & kHighs; };
+    return (w & kHighs) | equal(',') | equal('"') | equal('\r') | equal('\n');
 }
 
-// Appends the header row: every field as "Name:Type".
-static void AppendHeader(std::string& out, const TTallyCursor& store) {
-    std::vector<std::string> cells;
-    for (const TTallyField& f : store.Fields())
-        cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
-    AppendCsvRow(out, cells);
+// Zero bytes.
+inline uint64_t ZeroBytes(uint64_t w) {
+    return ~((w & kLows) + kLows) & ~w & kHighs;
+}
+
+// The mask's bytes before byte `n` (n < 8).
+inline uint64_t Below(uint64_t mask, size_t n) {
+    return mask & ((uint64_t(1) << (8 * n)) - 1);
+}
+
+inline uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// n bytes (n < 8) in the low bytes of a word, the rest zero; nothing past them is read.
+inline uint64_t LoadShort(const char* p, size_t n) {
+    uint64_t w = 0;
+    if (n & 4) {
+        uint32_t x;
+        std::memcpy(&x, p + (n & 3), 4);
+        w = uint64_t(x) << (8 * (n & 3));
+    }
+    if (n & 2) {
+        uint16_t x;
+        std::memcpy(&x, p + (n & 1), 2);
+        w |= uint64_t(x) << (8 * (n & 1));
+    }
+    if (n & 1) w |= static_cast<unsigned char>(p[0]);
+    return w;
+}
+
+// Whether n bytes of text go into a cell as they are: plain ASCII without a separator, quote or line
+// break, and no space at either end.
+bool IsPlainCell(const char* p, size_t n) {
+    if (n == 0) return true;
+    if (p[0] == ' ' || p[n - 1] == ' ') return false;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8)
+        if (SpecialBytes(Load8(p + k))) return false;
+    return k == n || SpecialBytes(LoadShort(p + k, n - k)) == 0; // zeros are not special
+}
+
+// Appends a text value as a cell. Plain ASCII that needs no quotes, the common case, goes as it is;
+// anything else through the UTF-8 conversion and the quoting rules.
+void AppendTextCell(TRowText& out, const char* p, size_t n) {
+    if (IsPlainCell(p, n)) {
+        out.Append(p, n);
+        return;
+    }
+    std::string cell;
+    AppendCsvCell(cell, cp1252::ToUtf8(std::string_view(p, n)));
+    out.Append(cell.data(), cell.size());
+}
+
+// Appends a short string's cell: the text ends at a zero or fills its room. Its bytes are copied, and
+// its end found and its bytes checked, in one pass of eight bytes at a time over the room. The last
+// bytes of the room come padded with zeros, which end the text where the room ends.
+void AppendShortCell(TRowText& out, const char* p, size_t room) {
+    char* d = out.Room(room + 8);
+    uint64_t special = 0;
+    size_t n = room;
+    for (size_t k = 0; k < room; k += 8) {
+        const uint64_t w = k + 8 <= room ? Load8(p + k) : LoadShort(p + k, room - k);
+        std::memcpy(d + k, &w, 8);
+        if (const uint64_t zero = ZeroBytes(w)) {
+            const size_t at = size_t(__builtin_ctzll(zero)) / 8;
+            special |= Below(SpecialBytes(w), at);
+            n = k + at;
+            break;
+        }
+        special |= SpecialBytes(w);
+    }
+    if (special == 0 && (n == 0 || (p[0] != ' ' && p[n - 1] != ' ')))
+        out.Advance(n);
+    else
+        AppendTextCell(out, p, n);
 }
 
 // Appends one record's row with its closing LF; `recordNumber` names it in an error.
-static void AppendRecordRow(std::string& out, const TTallyCursor& store, const uint8_t* slot,
-                            int recordNumber) {
-    const size_t nf = store.Fields().size();
+void AppendRecordRow(TRowText& out, const TTallyCursor& store, const uint8_t* slot, int recordNumber) {
+    const std::vector<TTallyField>& fields = store.Fields();
+    const size_t nf = fields.size();
     for (size_t c = 0; c < nf; ++c) {
-        if (c) out += ',';
-        const TTallyField& f = store.Fields()[c];
+        if (c) out.Append(',');
+        const TTallyField& f = fields[c];
         if (f.FieldType == vftShortString) {
-            const char* p = reinterpret_cast<const char*>(slot + f.Offset);
-            AppendTextCell(out, p, strnlen(p, f.Size));
+            AppendShortCell(out, reinterpret_cast<const char*>(slot + f.Offset), f.Size);
             continue;
         }
         if (f.FieldType == vftString) {
@@ -363,14 +466,26 @@ static void AppendRecordRow(std::string& out, const TTallyCursor& store, const u
             if (p) AppendTextCell(out, p, std::strlen(p));
             continue;
         }
+        std::string cell;
         try {
-            AppendCsvCell(out, CellText(slot, f));
+            AppendCsvCell(cell, CellText(slot, f));
         } catch (const TToolError& e) {
             throw TToolError("record " + std::to_string(recordNumber) + ", field " + cp1252::ToUtf8(f.Name) +
                              ": " + e.what());
         }
+        out.Append(cell.data(), cell.size());
     }
-    out += '\n';
+    out.Append('\n');
+}
+
+} // namespace
+
+// Appends the header row: every field as "Name:Type".
+static void AppendHeader(std::string& out, const TTallyCursor& store) {
+    std::vector<std::string> cells;
+    for (const TTallyField& f : store.Fields())
+        cells.push_back(cp1252::ToUtf8(f.Name) + ":" + TypeText(f));
+    AppendCsvRow(out, cells);
 }
 
 // The export; with `keysWhileReading` the open also keeps only the records the range and the find can
@@ -437,16 +552,18 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
     ApplyExportOptions(table, options);
 
     const TTallyCursor& store = *table.Store();
-    std::string out;
-    AppendHeader(out, store);
     // Rows are written a stretch at a time, so the text never sits in memory whole.
     constexpr size_t kStretch = size_t(1) << 20;
-    out.reserve(kStretch + 65536);
+    TRowText out;
+    out.Room(kStretch + 65536);
+    std::string header;
+    AppendHeader(header, store);
+    out.Append(header.data(), header.size());
     auto write = [&](int i) {
         AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
-        if (out.size() >= kStretch) {
-            os.write(out.data(), static_cast<std::streamsize>(out.size()));
-            out.clear();
+        if (out.Size() >= kStretch) {
+            os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
+            out.Clear();
         }
     };
     // A sorted view's rows lie anywhere in memory: each is asked for some rows before it is written.
@@ -473,7 +590,7 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
             write(i);
         }
     }
-    os.write(out.data(), static_cast<std::streamsize>(out.size()));
+    os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
 }
 
 void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& os) {
@@ -493,13 +610,29 @@ bool ViewCsv(const TTallyDataset& table, const std::vector<int>* rows, std::stri
     const int total = rows ? static_cast<int>(rows->size()) : table.RecordCount();
     // Asking after every few thousand rows keeps the progress cheap on a million.
     constexpr int kStep = 4096;
-    for (int n = 0; n < total; ++n) {
-        if (progress && n % kStep == 0 && !progress(n, total)) return false;
-        const int ahead = n + TTallyDataset::kViewAhead;
-        if (ahead < total) table.PrefetchViewRecord(rows ? (*rows)[static_cast<size_t>(ahead)] : ahead);
-        const int i = rows ? (*rows)[static_cast<size_t>(n)] : n;
-        AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
+    // Rows are made in a buffer of their own and added to the text some at a time.
+    TRowText text;
+    auto flush = [&] {
+        out.append(text.Data(), text.Size());
+        text.Clear();
+    };
+    try {
+        for (int n = 0; n < total; ++n) {
+            if (progress && n % kStep == 0) {
+                flush();
+                if (!progress(n, total)) return false;
+            }
+            const int ahead = n + TTallyDataset::kViewAhead;
+            if (ahead < total) table.PrefetchViewRecord(rows ? (*rows)[static_cast<size_t>(ahead)] : ahead);
+            const int i = rows ? (*rows)[static_cast<size_t>(n)] : n;
+            AppendRecordRow(text, store, table.ViewRecord(i)->Data, i + 1);
+            if (text.Size() >= 65536) flush();
+        }
+    } catch (...) {
+        flush(); // the rows before a failing one are in the text, as they always were
+        throw;
     }
+    flush();
     return !progress || progress(total, total);
 }
 
@@ -638,9 +771,9 @@ bool ViewText(const TTallyDataset& table, const std::vector<int>* rows, const TV
 }
 
 std::string RecordCsv(const TTallyDataset& table, const TTallyRecord& record) {
-    std::string out;
+    TRowText out;
     AppendRecordRow(out, *table.Store(), record.Data, static_cast<int>(record.Seq) + 1);
-    return out;
+    return std::string(out.Data(), out.Size());
 }
 
 void RefuseOwnInput(const std::string& output, const std::vector<std::string>& inputs) {

@@ -5,12 +5,15 @@
 
 #include "engine/TallyCursor.h"
 #include "engine/TallyTbl.h"
+#include "engine/Win1252.h"
+#include "exchange/Csv.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -550,6 +553,72 @@ TEST(ImportExport, ExportFollowsTheFilteredAndSortedView) {
     EXPECT_EQ(bad.Code, 1);
     EXPECT_EQ(bad.Err, "Field 'Nope' not found\n");
     EXPECT_EQ(bad.Out, "");
+}
+
+// Every text cell of an export against the quoting rules applied cell by cell: short strings of every
+// width (filled, too) and heap texts of many lengths, with the bytes that need quotes
+// or conversion at every place, through the tool's export and the program's.
+TEST(ImportExport, TextCellsFollowTheQuotingRulesAtEveryWidthAndPlace) {
+    std::vector<tally::TTallyFieldDef> defs;
+    const std::string widths = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (char w : widths)
+        defs.push_back(tally::FieldDef(std::string("S") + w, w));
+    defs.push_back(tally::FieldDef("Text", 's', 200));
+    tally::TTallyCursor c;
+    c.DefineFields(defs);
+    const std::string awkward = " ,\"\r\n\t\x01\x7F\x80\xE9\xFF";
+    std::mt19937 rng(11);
+    auto pick = [&](size_t n) { return size_t(rng() % n); };
+    // Mostly plain letters; a cell has an awkward byte at a random place, or at either end, or none.
+    auto text = [&](size_t max) {
+        std::string t(pick(max + 1), 'a');
+        for (char& ch : t)
+            ch = char('A' + pick(26));
+        if (!t.empty() && pick(3) == 0) t[pick(t.size())] = awkward[pick(awkward.size())];
+        if (!t.empty() && pick(8) == 0) t[pick(2) ? 0 : t.size() - 1] = awkward[pick(awkward.size())];
+        return t;
+    };
+    std::vector<std::vector<std::string>> cells;
+    for (int i = 0; i < 300; ++i) {
+        tally::TTallyRecord* r = c.AppendRecord();
+        std::vector<std::string> row;
+        for (size_t f = 0; f < defs.size(); ++f) {
+            const tally::TTallyField& field = c.Fields()[f];
+            const std::string t = text(f + 1 < defs.size() ? field.Length : 150);
+            c.StoreText(*r, int(f), t);
+            row.push_back(t);
+        }
+        cells.push_back(row);
+    }
+    TScratchDir dir;
+    std::string reason;
+    ASSERT_TRUE(c.SaveToFile(dir.File("t.dat"), 0, false, {}, reason)) << reason;
+
+    std::vector<std::string> lines;
+    for (const auto& row : cells) {
+        std::string line;
+        for (size_t f = 0; f < row.size(); ++f) {
+            if (f) line += ',';
+            AppendCsvCell(line, tally::cp1252::ToUtf8(row[f]));
+        }
+        lines.push_back(line + '\n');
+    }
+    std::string expected;
+    for (const std::string& line : lines)
+        expected += line;
+    auto exported = RunTool({"export", dir.File("t.dat")});
+    ASSERT_EQ(exported.Code, 0) << exported.Err;
+    EXPECT_EQ(exported.Out.substr(exported.Out.find('\n') + 1), expected);
+
+    tally::TTallyTable table;
+    table.SetTableName(dir.File("t.dat"));
+    table.SetReadOnly(true);
+    table.Open();
+    std::string viewed;
+    ASSERT_TRUE(ViewCsv(table, nullptr, viewed));
+    EXPECT_EQ(viewed, exported.Out);
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(RecordCsv(table, *table.ViewRecord(int(i))), lines[i]) << i;
 }
 
 TEST(CommandLine, UsageAndExitCodes) {
