@@ -87,10 +87,11 @@ bool HaveSqliteCli() {
 }
 
 // The files of this run: the image and database of BenchData, a database with an index on BankName,
-// and the CSV the tool writes for the whole table (the import's input for both sides).
+// the CSV the tool writes for the whole table (the import's input for both sides), and a tables folder
+// whose aba.dat is the image, with an ABA number it holds, for lookup.
 struct TFiles {
     const AbaFiles& base = AbaFilesFor(BenchRecords());
-    std::string indexed, csv, dir;
+    std::string indexed, csv, dir, tables, abaNumber;
     TFiles() {
         dir = std::filesystem::path(base.image).parent_path().string();
         indexed = dir + "/indexed.sqlite";
@@ -98,6 +99,15 @@ struct TFiles {
         Run({"sqlite3", indexed, "CREATE INDEX aba_name ON aba(BankName)"});
         csv = dir + "/aba.csv";
         Run({TELLARY_TOOL, "export", base.image}, csv);
+        tables = dir + "/tables";
+        std::filesystem::create_directories(tables);
+        std::filesystem::create_symlink(base.image, tables + "/aba.dat");
+        // The first record's number: the header's line, then the record's first cell.
+        std::ifstream in(csv);
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        abaNumber = line.substr(0, line.find(','));
     }
 };
 
@@ -137,6 +147,11 @@ const char* const kFilterSql = "SELECT * FROM aba WHERE ABANumber LIKE '021%' AN
 const char* const kNoPhone = "000-000-0000";
 const char* const kNoPhoneSql = "SELECT * FROM aba WHERE BankPhone = '000-000-0000'";
 
+// lookup of an ABA number the table holds: sqlite3 reads every row for the record with that number.
+std::string AbaNumberSql() {
+    return "SELECT * FROM aba WHERE ABANumber = '" + Files().abaNumber + "'";
+}
+
 // The command lines of one path, the tool's and sqlite3's; `cleanUp` is removed before each run.
 struct TPath {
     const char* Name;
@@ -162,6 +177,10 @@ std::vector<TPath> Paths() {
         {"export --find (no hit)",
          {TELLARY_TOOL, "export", f.base.image, "--find", "BankPhone", kNoPhone},
          {"sqlite3", "-csv", "-header", f.base.sqlite, kNoPhoneSql},
+         {}},
+        {"lookup (ABA number)",
+         {TELLARY_TOOL, "lookup", f.abaNumber, "--tables", f.tables},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, AbaNumberSql()},
          {}},
         {"import",
          {TELLARY_TOOL, "import", f.csv, imported},
@@ -245,6 +264,12 @@ void BM_Tool_ExportFindNoHit(benchmark::State& state) {
 void BM_Sqlite3_ScanNoHit(benchmark::State& state) {
     Measure(state, {"sqlite3", "-csv", "-header", Files().base.sqlite, kNoPhoneSql});
 }
+void BM_Tool_LookupAbaNumber(benchmark::State& state) {
+    Measure(state, {TELLARY_TOOL, "lookup", Files().abaNumber, "--tables", Files().tables});
+}
+void BM_Sqlite3_AbaNumber(benchmark::State& state) {
+    Measure(state, {"sqlite3", "-csv", "-header", Files().base.sqlite, AbaNumberSql()});
+}
 void BM_Tool_Import(benchmark::State& state) {
     const std::string out = Files().dir + "/imported.dat";
     Measure(state, {TELLARY_TOOL, "import", Files().csv, out}, out);
@@ -264,6 +289,8 @@ BENCHMARK(BM_Sqlite3Indexed_ExportSortBankName)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_Tool_OpenFindNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tool_ExportFindNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3_ScanNoHit)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tool_LookupAbaNumber)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3_AbaNumber)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tool_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_Sqlite3_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
