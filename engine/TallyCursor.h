@@ -99,8 +99,8 @@ class TTallyCursor {
     std::function<std::vector<bool>()> LoadQueryFields;
     // A condition LoadQuery sets on one text field (a short or heap string), which the reader tests on
     // the image's own bytes before it builds the record: the text begins with Text, each character
-    // compared through the upper-case table (Text is upper-cased and holds no zero), or, with Whole (short
-    // strings only), is Text byte for byte up to its first zero.
+    // compared through the upper-case table (Text is upper-cased and holds no zero), or, with Whole, is
+    // Text byte for byte up to its first zero (an absent value has no text: only an empty Text fits it).
     // With Accepts, the condition is that Accepts takes the text the built value would hold (up to its
     // first zero; empty for an absent value), and Text and Whole play no part.
     struct TTextTest {

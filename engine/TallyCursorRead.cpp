@@ -346,7 +346,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         for (TTextTest& t : LoadQueryTests()) {
             if (t.Field >= nf) continue;
             const TTallyFieldType type = fields_[t.Field].FieldType;
-            if (type != vftShortString && (type != vftString || t.Whole)) continue;
+            if (type != vftShortString && type != vftString) continue;
             if (!t.Accepts && !t.Whole && t.Text.find('\0') != std::string::npos) continue;
             tests.push_back({uint32_t(t.Field), type == vftString, t.Whole, plan[t.Field].textLimit,
                              std::move(t.Text), std::move(t.Accepts)});

@@ -55,6 +55,26 @@ bool PlainPrefixMask(const std::string& mask, std::string& upperPrefix) {
     return true;
 }
 
+// The whole-text test (TTallyCursor::TTextTest) that equality with `value` (of `field`, at the store's
+// field `index`) makes where CompareValues, case-sensitive, compares byte for byte: a short string
+// compared by code, or a heap text that is there and not empty (a missing one equals only a missing one,
+// which the test cannot tell from an empty one). False where there is none.
+bool EqualityTest(const TTallyField& field, size_t index, const uint8_t* value,
+                  TTallyCursor::TTextTest& test) {
+    if (field.FieldType == vftShortString && field.CompareByLength != 1) {
+        const char* text = reinterpret_cast<const char*>(value);
+        test = {index, std::string(text, strnlen(text, field.Size)), true, {}};
+        return true;
+    }
+    if (field.FieldType == vftString) {
+        const char* text = SlotText(value);
+        if (text == nullptr || *text == 0) return false;
+        test = {index, text, true, {}};
+        return true;
+    }
+    return false;
+}
+
 // The prepared conditions as the per-record loops use them: descriptors, literal values and masks
 // looked up once, so that a record costs only the tests themselves. Conditions are tested in order and
 // the first failing one decides, as EvaluateFilter does.
@@ -113,18 +133,16 @@ class FilterPlan {
     }
 
     // Conditions of the plan on text bytes that the reader can test before it builds a record (see
-    // TTallyCursor::LoadQueryTests): LIKE with a plain prefix, and = on a short string compared by code.
+    // TTallyCursor::LoadQueryTests): LIKE with a plain prefix, and = on a text compared byte for byte.
     std::vector<TTallyCursor::TTextTest> TextTests() const {
         std::vector<TTallyCursor::TTextTest> tests;
+        TTallyCursor::TTextTest equal;
         for (const Step& st : steps_) {
-            if ((st.Kind == kPrefixShort || st.Kind == kPrefixHeap) && !st.Prefix.empty()) {
+            if ((st.Kind == kPrefixShort || st.Kind == kPrefixHeap) && !st.Prefix.empty())
                 tests.push_back({st.Field, st.Prefix, false, {}});
-            } else if (st.Kind == kCompare && st.Op == opEqual && st.Left->FieldType == vftShortString &&
-                       !ci_ && st.Left->CompareByLength != 1) {
-                // CompareValues compares such a value as a bounded C string.
-                const char* lit = reinterpret_cast<const char*>(st.Literal);
-                tests.push_back({st.Field, std::string(lit, strnlen(lit, st.Left->Size)), true, {}});
-            }
+            else if (st.Kind == kCompare && st.Op == opEqual && !ci_ &&
+                     EqualityTest(*st.Left, st.Field, st.Literal, equal))
+                tests.push_back(std::move(equal));
         }
         return tests;
     }
@@ -496,13 +514,13 @@ void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
     store.LoadQueryTests = [query] {
         std::vector<TTallyCursor::TTextTest> tests;
         if (query->Plan) tests = query->Plan->TextTests();
-        // An exact find compares a short string by code, as the filter's = does.
+        // An exact find compares texts as the filter's = does.
+        TTallyCursor::TTextTest equal;
         if (const std::optional<TLoadKey>& find = query->Find)
             for (size_t i = 0; i < static_cast<size_t>(find->Count); ++i) {
                 const TTallyField& f = find->Fields[i];
-                if (f.FieldType != vftShortString) continue;
-                const char* value = reinterpret_cast<const char*>(find->Record.data() + f.Offset);
-                tests.push_back({find->Index[i], std::string(value, strnlen(value, f.Size)), true, {}});
+                if (EqualityTest(f, find->Index[i], find->Record.data() + f.Offset, equal))
+                    tests.push_back(std::move(equal));
             }
         return tests;
     };

@@ -103,6 +103,10 @@ TEST(FilterWhileReading, SameOutputAsOpeningThenFiltering) {
         "Text >= 'C'",
         "Text = Short",
         "Text <> ''",
+        "Text = ''",
+        "Text = 'FIRST BANK'",
+        "Text = 'first bank'",
+        "Text = 'ab' and Short like 'a*'",
         "Small < 0",
         "Small = 0",
         "Int >= 100",
@@ -216,6 +220,8 @@ TEST(FilterWhileReading, RangeAndFindWithoutFilter) {
         find("short", "AB"),
         find("Short", ""),
         find("Text", "FIRST BANK"),
+        find("Text", ""),
+        find("Text;Short", "x y z\tzz"),
         find("Flag;Text", "true\tFIRST BANK"),
         sorted(find("Flag;Text", "true\tFIRST BANK"), "Text;Flag"),
         sorted(find("Text", "ab"), "Text", true),
@@ -292,7 +298,7 @@ TEST(FilterWhileReading, ValuesWithZerosInsideTheirBytes) {
     ASSERT_EQ(ExportCsv(file, {}), "Short:5,Text:s40\nab,ab\nab,ab\nabc,abc\n");
 
     for (const char* filter : {"Short = 'ab'", "Short like 'ab*'", "Short like 'abc*'", "Text like 'ab*'",
-                               "Text like 'abc*'", "Short = 'abc' and Text like 'AB*'"}) {
+                               "Text = 'ab'", "Text like 'abc*'", "Short = 'abc' and Text like 'AB*'"}) {
         TExportOptions o;
         o.Filter = filter;
         EXPECT_EQ(Outcome([&] { return ExportCsv(file, o); }),
