@@ -262,12 +262,11 @@ class TextDictionary {
     std::vector<char> pool_;
 };
 
-// The ascending order of `recs` by the key fields, equal keys in the order they come in, with each
-// record's Seq; tie[i] says whether the record at i equals the one before it in every key.
-void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vector<const TTallyField*>& keys,
+// The ascending order of the n records at `recs` by the key fields, equal keys in the order they come
+// in, with each record's Seq; tie[i] says whether the record at i equals the one before it in every key.
+void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<const TTallyField*>& keys,
                   bool ci, std::vector<const TTallyRecord*>& order, std::vector<uint32_t>& seqs,
                   std::vector<uint8_t>& tie) {
-    const size_t n = recs.size();
     Grow(tie, n);
     std::fill(tie.begin(), tie.end(), 0);
     // The record comparison over the key fields from `from` on.
@@ -282,7 +281,7 @@ void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vecto
     const TTallyField& first = *keys.front();
     if (!HasChunkKeys(first, ci)) {
         // Merge sort: O(n log n) comparisons, and safe even where a collation is not a strict order.
-        order = recs;
+        order.assign(recs, recs + n);
         std::stable_sort(order.begin(), order.end(),
                          [&](const TTallyRecord* a, const TTallyRecord* b) { return full(a, b, 0) < 0; });
         seqs.resize(n);
@@ -401,10 +400,12 @@ void ComputeOrder(const std::vector<const TTallyRecord*>& recs, const std::vecto
     }
 }
 
-// A view in store order sorted by one text key with few distinct values, in place and with little
-// memory: the values are coded, then the records are counted into their ranks' places, which keeps
-// equal keys in store order either way round. False (the view untouched) when the key does not suit.
-bool SortByDictionary(std::vector<const TTallyRecord*>& view, const TTallyField& f, bool ci, bool desc) {
+// A view in store order sorted by one text key with few distinct values, with little memory: the
+// values are coded, then the records are counted into their ranks' places, which keeps equal keys in
+// store order either way round. A view that reads the store's list is counted straight into a list of
+// its own; one that has its own list needs a second. False (the view untouched) when the key does not
+// suit.
+bool SortByDictionary(TRecordView& view, const TTallyField& f, bool ci, bool desc) {
     if (!HasChunkKeys(f, ci) || !IsTextKind(f.FieldType)) return false;
     const size_t n = view.size();
     const size_t cap = f.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(f);
@@ -424,13 +425,20 @@ bool SortByDictionary(std::vector<const TTallyRecord*>& view, const TTallyField&
         ++at[place(codes[i]) + 1];
     for (size_t r = 0; r < d; ++r)
         at[r + 1] += at[r];
+    if (view.Borrowed()) {
+        const TTallyRecord* const* from = view.begin(); // the store's list, left as it is
+        std::vector<const TTallyRecord*>& out = view.Overwrite(n);
+        for (size_t i = 0; i < n; ++i)
+            out[at[place(codes[i])]++] = from[i];
+        return true;
+    }
     std::vector<const TTallyRecord*> out;
     out.reserve(n);
     AdviseHugePages(out.data(), n * sizeof(out[0]));
     out.resize(n);
     for (size_t i = 0; i < n; ++i)
         out[at[place(codes[i])]++] = view[i];
-    view.swap(out);
+    view.Own().swap(out);
     return true;
 }
 
@@ -503,8 +511,8 @@ void ApplyOrder(const TTallyRecord* const* ascending, const uint8_t* marks, bool
     }
 }
 // Whether the view is the ascending order given (marks as ApplyOrder takes them) or its reverse.
-bool ViewIsOrder(const std::vector<const TTallyRecord*>& view, const TTallyRecord* const* ascending,
-                 const uint8_t* tie, bool desc) {
+bool ViewIsOrder(const TRecordView& view, const TTallyRecord* const* ascending, const uint8_t* tie,
+                 bool desc) {
     const size_t n = view.size();
     if (!desc) return std::equal(view.begin(), view.end(), ascending);
     size_t out = 0;
@@ -547,7 +555,7 @@ bool TTallyDataset::SortFromKnownOrder() {
         const TTallyRecord* const* asc = known->Order.data();
         if (ViewIsOrder(view_, asc, known->Tie.data(), false) ||
             ViewIsOrder(view_, asc, known->Tie.data(), true)) {
-            ApplyOrder(asc, known->Tie.data(), true, desc, view_);
+            ApplyOrder(asc, known->Tie.data(), true, desc, view_.Overwrite(n));
             viewIndexValid_ = false;
             sorted_ = true;
             return true;
@@ -585,7 +593,7 @@ bool TTallyDataset::SortFromKnownOrder() {
         }
     }
     if (m != n) return false; // some view record is not in the known set
-    ApplyOrder(picked.data(), starts.data(), false, desc, view_);
+    ApplyOrder(picked.data(), starts.data(), false, desc, view_.Overwrite(n));
     viewIndexValid_ = false;
     sorted_ = true;
     return true;
@@ -605,8 +613,8 @@ void TTallyDataset::SortViewAfresh() {
             std::vector<const TTallyRecord*> order;
             std::vector<uint32_t> seqs;
             std::vector<uint8_t> tie;
-            ComputeOrder(view_, keys, ci, order, seqs, tie);
-            ApplyOrder(order.data(), tie.data(), true, desc, view_);
+            ComputeOrder(view_.begin(), view_.size(), keys, ci, order, seqs, tie);
+            ApplyOrder(order.data(), tie.data(), true, desc, view_.Overwrite(order.size()));
         }
         Scratch() = SortScratch(); // nothing is sorted again: the work space goes
         viewIndexValid_ = false;
@@ -620,9 +628,10 @@ void TTallyDataset::SortViewAfresh() {
     order->Keys = keys_[0].KeyFields;
     order->ByLength = ByLengthOf(order->Keys);
     order->CaseInsensitive = (sortOptions_ & vsoCaseInsensitive) != 0;
-    ComputeOrder(view_, order->Keys, order->CaseInsensitive, order->Order, order->Seqs, order->Tie);
+    ComputeOrder(view_.begin(), view_.size(), order->Keys, order->CaseInsensitive, order->Order, order->Seqs,
+                 order->Tie);
     // The order was made from exactly this view: it applies as it is.
-    ApplyOrder(order->Order.data(), order->Tie.data(), true, desc, view_);
+    ApplyOrder(order->Order.data(), order->Tie.data(), true, desc, view_.Overwrite(order->Order.size()));
     constexpr size_t kKeptOrders = 2;
     if (sortOrders_.size() >= kKeptOrders) sortOrders_.pop_back();
     sortOrders_.insert(sortOrders_.begin(), std::move(order));

@@ -131,6 +131,9 @@ class TRecordView {
         return own_;
     }
     operator std::vector<const TTallyRecord*>&() { return Own(); }
+    // The view's own list with n entries for the caller to write, all of them: a new order of what the
+    // view shows, made from a list of its own. A borrow ends without the store's list being copied.
+    std::vector<const TTallyRecord*>& Overwrite(size_t n);
     // Adds an entry at the end: a borrowed view whose store appended that very entry stays borrowed.
     void push_back(const TTallyRecord* rec) {
         if (borrowed_ && count_ < borrowed_->size() && (*borrowed_)[count_] == rec) {
@@ -146,6 +149,7 @@ class TRecordView {
 
   private:
     void CopyBorrowed();
+    void Room(size_t n);
     const std::vector<TTallyRecord*>* borrowed_ = nullptr;
     size_t count_ = 0;
     std::vector<const TTallyRecord*> own_;

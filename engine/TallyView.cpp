@@ -606,17 +606,28 @@ TTallyDataset::TViewInputs TTallyDataset::CurrentViewInputs(bool useFilter) cons
     return in;
 }
 
-void TRecordView::CopyBorrowed() {
-    const size_t n = size();
+void TRecordView::Room(size_t n) {
     if (own_.capacity() < n) {
         std::vector<const TTallyRecord*>().swap(own_);
         own_.reserve(n);
         // A sort reads this array in random order: huge pages keep that from missing the TLB each time.
         AdviseHugePages(own_.data(), own_.capacity() * sizeof(own_[0]));
     }
+}
+
+void TRecordView::CopyBorrowed() {
+    Room(size());
     own_.assign(begin(), end());
     borrowed_ = nullptr;
     count_ = 0;
+}
+
+std::vector<const TTallyRecord*>& TRecordView::Overwrite(size_t n) {
+    borrowed_ = nullptr;
+    count_ = 0;
+    Room(n);
+    own_.resize(n);
+    return own_;
 }
 
 void TTallyDataset::RebuildView(bool keepPosition) {
