@@ -507,7 +507,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         rec->Data = slot;
         rec->Seq = nextSeq_++;
         // Copies field i's value, which starts at v, into the slot and, for heap kinds, after it.
-        auto put = [&](size_t i, const uint8_t* v, uint8_t*& heapPtr) {
+        auto put = [&](size_t i, const uint8_t* v, uint8_t*& heapPtr) __attribute__((always_inline)) {
             const uint8_t n = map[i];
             const FieldPlan& fp = plan[i];
             if (fp.kind == FieldPlan::Fixed) {
@@ -530,7 +530,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             }
             return v + len;
         };
-        auto build = [&] {
+        auto build = [&]() __attribute__((always_inline)) {
             std::memset(slot, 0, recordSize_);
             uint8_t* heapPtr = slot + recordSize_;
             const uint8_t* v = map + mapSize;
