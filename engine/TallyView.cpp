@@ -514,6 +514,25 @@ void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
     store.LoadQueryTests = [query] {
         std::vector<TTallyCursor::TTextTest> tests;
         if (query->Plan) tests = query->Plan->TextTests();
+        // A range's first key field bounds every record in it: on a short string, compared by code (as
+        // unsigned bytes, a shorter text first), that is a test of its text.
+        if (const TQuery& q = *query; q.Low && q.Low->Fields.front().FieldType == vftShortString) {
+            const TTallyField& f = q.Low->Fields.front();
+            auto bound = [&f](const TLoadKey& key) -> std::optional<std::string> {
+                if (key.Count < 1) return std::nullopt;
+                const char* text = reinterpret_cast<const char*>(key.Record.data() + f.Offset);
+                return std::string(text, strnlen(text, f.Size));
+            };
+            const std::optional<std::string> low = bound(*q.Low), high = bound(*q.High);
+            if (low || high) {
+                TTallyCursor::TTextTest test;
+                test.Field = q.Low->Index.front();
+                test.Accepts = [low, high](std::string_view text) {
+                    return (!low || text.compare(*low) >= 0) && (!high || text.compare(*high) <= 0);
+                };
+                tests.push_back(std::move(test));
+            }
+        }
         // An exact find compares texts as the filter's = does.
         TTallyCursor::TTextTest equal;
         if (const std::optional<TLoadKey>& find = query->Find)

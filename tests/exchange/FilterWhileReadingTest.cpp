@@ -208,6 +208,12 @@ TEST(FilterWhileReading, RangeAndFindWithoutFilter) {
     const std::vector<TExportOptions> queries = {
         range("Int", "-50", "150"),
         range("Short", "ab", "b"),
+        range("Short", "", "ab"),
+        range("Short", "AB", "ab"),
+        range("Short", "ab", "a\xC3\xA9"),
+        range("Short", "b", "\xC3\xA9"),
+        range("Short;Int", "a\t0", "ab\t100"),
+        range("Short;Int", "\t0", "zz"),
         range("Text;Int", "C", "First State\t0"),
         range("Int;Small", "0\t-1", "100"),
         range("Int", "", "100"),
