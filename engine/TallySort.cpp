@@ -158,11 +158,14 @@ class TextDictionary {
     // Room for `n` texts, giving up after max(256, n / 16) distinct ones.
     explicit TextDictionary(size_t n) : limit_(std::max<size_t>(256, n / 16)) {
         table_.assign(1024, kEmpty);
-        codes_.resize(n);
+        // Room only: a dictionary that gives up early has touched little of it.
+        codes_.reserve(n);
     }
 
-    // Codes text i (the caller goes through them in order); false once there are too many distinct.
+    // Codes text i, the next one (the caller goes through them in order); false once there are too
+    // many distinct.
     bool Add(size_t i, const char* t, size_t cap) {
+        codes_.resize(i + 1);
         std::string_view v = t ? std::string_view(t, strnlen(t, cap)) : std::string_view();
         const uint64_t h = Hash(v, t == nullptr);
         size_t mask = table_.size() - 1;
@@ -263,10 +266,12 @@ class TextDictionary {
 };
 
 // The ascending order of the n records at `recs` by the key fields, equal keys in the order they come
-// in, with each record's Seq; tie[i] says whether the record at i equals the one before it in every key.
+// in, with each record's Seq when `seqs` is given; tie[i] says whether the record at i equals the one
+// before it in every key. `order` gets its room only when the order is known; with `keepScratch` false
+// the work space that is done with by then goes first, so that both are never held at once.
 void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<const TTallyField*>& keys,
-                  bool ci, std::vector<const TTallyRecord*>& order, std::vector<uint32_t>& seqs,
-                  std::vector<uint8_t>& tie) {
+                  bool ci, std::vector<const TTallyRecord*>& order, std::vector<uint32_t>* seqs,
+                  std::vector<uint8_t>& tie, bool keepScratch) {
     Grow(tie, n);
     std::fill(tie.begin(), tie.end(), 0);
     // The record comparison over the key fields from `from` on.
@@ -284,9 +289,9 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
         order.assign(recs, recs + n);
         std::stable_sort(order.begin(), order.end(),
                          [&](const TTallyRecord* a, const TTallyRecord* b) { return full(a, b, 0) < 0; });
-        seqs.resize(n);
+        if (seqs) seqs->resize(n);
         for (size_t i = 0; i < n; ++i) {
-            seqs[i] = order[i]->Seq;
+            if (seqs) (*seqs)[i] = order[i]->Seq;
             if (i > 0) tie[i] = full(order[i - 1], order[i], 0) == 0;
         }
         return;
@@ -388,15 +393,34 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
             b = e;
         }
     }
+    if (!keepScratch) {
+        std::vector<Keyed>().swap(scratch.Spare);
+        std::vector<const char*>().swap(scratch.Texts);
+    }
     // Only the array of record references is read in sorted order here, never the records; the reads
     // are random, so they are asked for ahead.
     Grow(order, n);
-    Grow(seqs, n);
+    if (seqs) Grow(*seqs, n);
     constexpr size_t kAhead = 16;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(&recs[items[i + kAhead].Pos]);
         order[i] = recs[items[i].Pos];
-        seqs[i] = items[i].Seq;
+        if (seqs) (*seqs)[i] = items[i].Seq;
+    }
+}
+
+// An ascending order, tie marks as ComputeOrder gives them, turned into the descending one in place:
+// groups of equal keys in reverse, each keeping its order, as ApplyOrder makes it.
+void ReverseGroups(std::vector<const TTallyRecord*>& v, const std::vector<uint8_t>& tie) {
+    const size_t n = v.size();
+    std::reverse(v.begin(), v.end());
+    // Place j now holds what was at n - 1 - j, which ties with what follows it when tie[n - 1 - j] is set.
+    for (size_t b = 0; b < n;) {
+        size_t e = b + 1;
+        while (e < n && tie[n - e])
+            ++e;
+        std::reverse(v.begin() + long(b), v.begin() + long(e));
+        b = e;
     }
 }
 
@@ -611,10 +635,15 @@ void TTallyDataset::SortViewAfresh() {
         const bool ci = (sortOptions_ & vsoCaseInsensitive) != 0;
         if (keys.size() != 1 || !SortByDictionary(view_, *keys[0], ci, desc)) {
             std::vector<const TTallyRecord*> order;
-            std::vector<uint32_t> seqs;
             std::vector<uint8_t> tie;
-            ComputeOrder(view_.begin(), view_.size(), keys, ci, order, seqs, tie);
-            ApplyOrder(order.data(), tie.data(), true, desc, view_.Overwrite(order.size()));
+            ComputeOrder(view_.begin(), view_.size(), keys, ci, order, nullptr, tie, false);
+            if (view_.Borrowed()) {
+                // The view read the store's list: the order becomes its own list, with no second one.
+                if (desc) ReverseGroups(order, tie);
+                view_.Adopt(std::move(order));
+            } else {
+                ApplyOrder(order.data(), tie.data(), true, desc, view_.Overwrite(order.size()));
+            }
         }
         Scratch() = SortScratch(); // nothing is sorted again: the work space goes
         viewIndexValid_ = false;
@@ -628,8 +657,8 @@ void TTallyDataset::SortViewAfresh() {
     order->Keys = keys_[0].KeyFields;
     order->ByLength = ByLengthOf(order->Keys);
     order->CaseInsensitive = (sortOptions_ & vsoCaseInsensitive) != 0;
-    ComputeOrder(view_.begin(), view_.size(), order->Keys, order->CaseInsensitive, order->Order, order->Seqs,
-                 order->Tie);
+    ComputeOrder(view_.begin(), view_.size(), order->Keys, order->CaseInsensitive, order->Order, &order->Seqs,
+                 order->Tie, true);
     // The order was made from exactly this view: it applies as it is.
     ApplyOrder(order->Order.data(), order->Tie.data(), true, desc, view_.Overwrite(order->Order.size()));
     constexpr size_t kKeptOrders = 2;

@@ -134,6 +134,12 @@ class TRecordView {
     // The view's own list with n entries for the caller to write, all of them: a new order of what the
     // view shows, made from a list of its own. A borrow ends without the store's list being copied.
     std::vector<const TTallyRecord*>& Overwrite(size_t n);
+    // Takes `list` as the view's own list, in place of what it showed.
+    void Adopt(std::vector<const TTallyRecord*>&& list) {
+        borrowed_ = nullptr;
+        count_ = 0;
+        own_ = std::move(list);
+    }
     // Adds an entry at the end: a borrowed view whose store appended that very entry stays borrowed.
     void push_back(const TTallyRecord* rec) {
         if (borrowed_ && count_ < borrowed_->size() && (*borrowed_)[count_] == rec) {
