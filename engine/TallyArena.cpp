@@ -117,7 +117,20 @@ uint8_t* TTallyArena::Allocate(size_t size) {
 }
 
 uint8_t* TTallyArena::AllocateRaw(size_t size) {
-    size_t need = Align8(size == 0 ? 1 : size);
+    // After packed allocations the position may be off an 8-byte boundary.
+    const size_t pad = size_t(-reinterpret_cast<uintptr_t>(cur_)) & 7;
+    if (pad <= left_) {
+        cur_ += pad;
+        left_ -= pad;
+    }
+    return Take(Align8(size == 0 ? 1 : size));
+}
+
+uint8_t* TTallyArena::AllocatePacked(size_t size) {
+    return Take(size == 0 ? 1 : size);
+}
+
+uint8_t* TTallyArena::Take(size_t need) {
     if (need > left_) {
         if (need >= kOwnBlock) {
             blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(need));
@@ -144,8 +157,15 @@ void TTallyArena::Reserve(size_t size) {
 }
 
 void TTallyArena::Release(uint8_t* p, size_t size) {
+    GiveBack(p, Align8(size == 0 ? 1 : size));
+}
+
+void TTallyArena::ReleasePacked(uint8_t* p, size_t size) {
+    GiveBack(p, size == 0 ? 1 : size);
+}
+
+void TTallyArena::GiveBack(uint8_t* p, size_t got) {
     if (p == nullptr) return;
-    size_t got = Align8(size == 0 ? 1 : size);
     if (cur_ != nullptr && p + got == cur_) {
         cur_ = p;
         left_ += got;

@@ -13,13 +13,19 @@ class TTallyArena {
   public:
     uint8_t* Allocate(size_t size);    // zero-filled, never null, alignment 8
     uint8_t* AllocateRaw(size_t size); // the same, not zero-filled: for callers that write every byte
-    void Reserve(size_t size);         // makes the next Allocate calls up to `size` bytes come from one block
+    // Not zero-filled and not aligned, right after the previous allocation: for loaded records, whose
+    // entries are packed, so that a million of them waste no padding. Given back by ReleasePacked.
+    uint8_t* AllocatePacked(size_t size);
+    void Reserve(size_t size); // makes the next Allocate calls up to `size` bytes come from one block
     // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
     void Release(uint8_t* p, size_t size);
+    void ReleasePacked(uint8_t* p, size_t size);
     void Clear();
     size_t BytesReserved() const { return reserved_; }
 
   private:
+    uint8_t* Take(size_t need); // `need` bytes at the current position or from a new block
+    void GiveBack(uint8_t* p, size_t got);
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     uint8_t* cur_ = nullptr;
     size_t left_ = 0;

@@ -501,7 +501,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         // cleared (absent values are zero); the entry and the heap texts are written whole. For a load
         // query that reads few fields, those are built first, and the rest only for a record it keeps.
         const size_t total = sizeof(TTallyRecord) + recordSize_ + heap;
-        uint8_t* mem = arena_.AllocateRaw(total);
+        uint8_t* mem = arena_.AllocatePacked(total);
         auto* rec = new (mem) TTallyRecord;
         uint8_t* const slot = mem + sizeof(TTallyRecord);
         rec->Data = slot;
@@ -561,7 +561,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             records_.push_back(rec);
         } else {
             ReleaseUserData(*rec); // before its memory serves the next record
-            arena_.Release(mem, total);
+            arena_.ReleasePacked(mem, total);
         }
         if (reportProgress) noteProgress();
     }

@@ -730,4 +730,22 @@ TEST(Calendar, FormatsAndReadsBack) {
     EXPECT_EQ(back, 13 * 3600000 + 5 * 60000);
 }
 
+// Packed allocations (loaded records) sit back to back; an aligned one after them starts on an 8-byte
+// boundary again, and only the most recent one is given back.
+TEST(Arena, PackedAllocationsLeaveAlignedOnesAligned) {
+    TTallyArena arena;
+    uint8_t* a = arena.AllocatePacked(13);
+    uint8_t* b = arena.AllocatePacked(5);
+    EXPECT_EQ(b, a + 13);
+    uint8_t* c = arena.Allocate(8);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % 8, 0u);
+    EXPECT_EQ(c[0], 0);
+    arena.Release(c, 8);
+    uint8_t* d = arena.AllocatePacked(3);
+    EXPECT_EQ(d, c);
+    arena.ReleasePacked(b, 5); // not the last one: kept
+    arena.ReleasePacked(d, 3);
+    EXPECT_EQ(arena.AllocatePacked(7), d);
+}
+
 } // namespace
