@@ -60,8 +60,9 @@ enum TRecordStatus : uint8_t { rsUnchanged, rsModified, rsInserted, rsDeleted, r
 // One record of the store. Data points at RecordSize bytes, each value at its field's Offset. What else
 // is known of an entry the store keeps or works out (TTallyCursor::Backup, UserData, StoredSizeOf):
 // almost no entry has a backup or user data, its size in an image follows from its values, and a table
-// holds millions of entries. Packed: a loaded entry's slot follows its 13 bytes directly, where padding
-// would cost 3 bytes a record; entries themselves still start 8-byte aligned (the store's arena).
+// holds millions of entries. Packed: a loaded entry's slot follows its 13 bytes directly, and loaded
+// records lie back to back on no particular boundary, where padding would cost bytes on every record;
+// the packed type makes the compiler read the members from any address.
 struct [[gnu::packed]] TTallyRecord {
     uint8_t* Data = nullptr;
     uint32_t Seq = 0; // load sequence: a fixed order between records for bookmark comparison
