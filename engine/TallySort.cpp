@@ -162,10 +162,9 @@ class TextDictionary {
         codes_.reserve(n);
     }
 
-    // Codes text i, the next one (the caller goes through them in order); false once there are too
-    // many distinct.
-    bool Add(size_t i, const char* t, size_t cap) {
-        codes_.resize(i + 1);
+    // Codes the next text (the caller goes through them in order); false once there are too many
+    // distinct.
+    bool Add(const char* t, size_t cap) {
         std::string_view v = t ? std::string_view(t, strnlen(t, cap)) : std::string_view();
         const uint64_t h = Hash(v, t == nullptr);
         size_t mask = table_.size() - 1;
@@ -174,7 +173,7 @@ class TextDictionary {
             if (d == kEmpty) {
                 if (distinct_.size() >= limit_) return false;
                 table_[at] = uint32_t(distinct_.size());
-                codes_[i] = uint32_t(distinct_.size());
+                codes_.push_back(uint32_t(distinct_.size()));
                 // A copy of its own: the record's text would have left the cache when it is next met.
                 distinct_.push_back({pool_.size(), v.size(), t == nullptr, h});
                 pool_.insert(pool_.end(), v.begin(), v.end());
@@ -185,7 +184,7 @@ class TextDictionary {
             const Distinct& e = distinct_[d];
             if (e.H == h && e.Null == (t == nullptr) && e.Size == v.size() &&
                 std::memcmp(pool_.data() + e.At, v.data(), v.size()) == 0) {
-                codes_[i] = d;
+                codes_.push_back(d);
                 return true;
             }
         }
@@ -316,7 +315,7 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
             const uint8_t* v = rec.Data + first.Offset;
             texts[i] = first.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
             items[i] = {TextChunk(texts[i], cap, 0), static_cast<uint32_t>(i), rec.Seq};
-            if (dict && !dict->Add(i, texts[i], cap)) dict.reset();
+            if (dict && !dict->Add(texts[i], cap)) dict.reset();
         } else {
             items[i] = {ChunkOf(rec.Data, first, 0), static_cast<uint32_t>(i), rec.Seq};
         }
@@ -438,7 +437,7 @@ bool SortByDictionary(TRecordView& view, const TTallyField& f, bool ci, bool des
         if (i + 8 < n) __builtin_prefetch(view[i + 8]);
         const uint8_t* v = view[i]->Data + f.Offset;
         const char* t = f.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
-        if (!dict.Add(i, t, cap)) return false;
+        if (!dict.Add(t, cap)) return false;
     }
     const std::vector<uint32_t> rank = dict.Ranks();
     const std::vector<uint32_t>& codes = dict.Codes();
@@ -539,13 +538,14 @@ bool ViewIsOrder(const TRecordView& view, const TTallyRecord* const* ascending, 
                  bool desc) {
     const size_t n = view.size();
     if (!desc) return std::equal(view.begin(), view.end(), ascending);
+    const TTallyRecord* const* shown = view.begin();
     size_t out = 0;
     for (size_t end = n; end > 0;) {
         size_t begin = end - 1;
         while (begin > 0 && tie[begin])
             --begin;
         for (size_t i = begin; i < end; ++i)
-            if (view[out++] != ascending[i]) return false;
+            if (shown[out++] != ascending[i]) return false;
         end = begin;
     }
     return true;
@@ -591,9 +591,10 @@ bool TTallyDataset::SortFromKnownOrder() {
     Grow(scratch.Members, words);
     std::fill(scratch.Members.begin(), scratch.Members.end(), 0);
     uint64_t* bits = scratch.Members.data();
+    const TTallyRecord* const* shown = view_.begin();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 16 < n) __builtin_prefetch(&view_[i + 16]->Seq);
-        const uint32_t s = view_[i]->Seq;
+        if (i + 16 < n) __builtin_prefetch(&shown[i + 16]->Seq);
+        const uint32_t s = shown[i]->Seq;
         bits[s >> 6] |= uint64_t(1) << (s & 63);
     }
     std::vector<const TTallyRecord*>& picked = scratch.Picked;
