@@ -16,6 +16,12 @@ class TTallyArena {
     // Not zero-filled and not aligned, right after the previous allocation: for loaded records, whose
     // entries are packed, so that a million of them waste no padding. Given back by ReleasePacked.
     uint8_t* AllocatePacked(size_t size);
+    // Where the next AllocatePacked of at most `room` bytes will start, without taking anything: a
+    // reader may write a record there first and take exactly what it filled.
+    uint8_t* PackedRoom(size_t& room) const {
+        room = left_;
+        return cur_;
+    }
     void Reserve(size_t size); // makes the next Allocate calls up to `size` bytes come from one block
     // Gives back the most recent allocation (p, size as allocated); anything else is kept until Clear.
     void Release(uint8_t* p, size_t size);

@@ -47,7 +47,7 @@ template <class T> inline void CopyTwice(uint8_t* d, const uint8_t* s, size_t n)
 struct Bytes16 {
     uint64_t lo, hi;
 };
-inline void CopyValue(uint8_t* d, const uint8_t* s, size_t n) {
+[[gnu::always_inline]] inline void CopyValue(uint8_t* d, const uint8_t* s, size_t n) {
     if (n >= 8) {
         if (n <= 16)
             CopyTwice<uint64_t>(d, s, n);
@@ -433,10 +433,98 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
     };
 
+    // Without a load query nothing needs a record checked before it is built.
+    const bool onePass = !LoadQuery;
     while (read < recordCount && left() >= mapSize) {
         if (p + mapSize > ready && !have(p, p + mapSize)) break;
         map = p;
         const int32_t recNo = int32_t(int64_t(records_.size()) + queried + 1);
+        if (onePass) {
+            // One pass that checks each value as the first pass below does and copies it at once into
+            // the room the arena has at its current position. Whatever that pass would not let through
+            // (a failure, bytes not brought in yet, too little room) sends the record to the two passes
+            // below, which say why exactly as they always have; so this pass never reports anything.
+            size_t room = 0;
+            uint8_t* const mem = arena_.PackedRoom(room);
+            if (room >= sizeof(TTallyRecord) + recordSize_) {
+                uint8_t* const slot = mem + sizeof(TTallyRecord);
+                uint8_t* heapPtr = slot + recordSize_;
+                const uint8_t* const roomEnd = mem + room;
+                const uint8_t* const lim = std::min(ready, end);
+                const uint8_t* v = map + mapSize;
+                std::memset(slot, 0, recordSize_);
+                bool ok = true;
+                for (size_t i = 0; i < nf; ++i) {
+                    const uint8_t n = map[i];
+                    if (n == 0) continue;
+                    const FieldPlan& fp = plan[i];
+                    if (fp.kind == FieldPlan::Fixed) {
+                        if (n > fp.maxEntry || size_t(lim - v) < n) {
+                            ok = false;
+                            break;
+                        }
+                        CopyValue(slot + fp.offset, v, n);
+                        v += n;
+                        continue;
+                    }
+                    if (n != 4 || size_t(lim - v) < 4) {
+                        ok = false;
+                        break;
+                    }
+                    const int32_t len = ReadAt<int32_t>(v);
+                    v += 4;
+                    // Both limits are below 2^31: a negative length fails them as an unsigned one.
+                    const uint32_t ulen = uint32_t(len);
+                    if (ulen > (fp.kind == FieldPlan::Text ? uint32_t(kMaxHeapText)
+                                                           : uint32_t(kMaxBlobLength)) ||
+                        size_t(lim - v) < ulen) {
+                        ok = false;
+                        break;
+                    }
+                    if (fp.kind == FieldPlan::Text) {
+                        const uint32_t keep = std::min(ulen, fp.textLimit);
+                        if (size_t(roomEnd - heapPtr) <= keep) {
+                            ok = false;
+                            break;
+                        }
+                        CopyValue(heapPtr, v, keep);
+                        heapPtr[keep] = 0;
+                        WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                        heapPtr += keep + 1;
+                    } else if (ulen > 0) {
+                        if (size_t(roomEnd - heapPtr) < ulen) {
+                            ok = false;
+                            break;
+                        }
+                        std::memcpy(heapPtr, v, ulen);
+                        WriteAt<const uint8_t*>(slot + fp.offset, heapPtr);
+                        WriteAt<uint32_t>(slot + fp.offset + kPtrSize, ulen);
+                        heapPtr += ulen;
+                    }
+                    v += ulen;
+                }
+                if (ok) {
+                    // What the two passes would allocate: the entry, the slot and the heap values.
+                    const size_t total = size_t(heapPtr - mem);
+                    arena_.AllocatePacked(total); // `mem`: the room was there
+                    auto* rec = new (mem) TTallyRecord;
+                    rec->Data = slot;
+                    rec->Seq = nextSeq_++;
+                    p = v;
+                    ++read;
+                    bool accept = true;
+                    if (LoadRecordFilter) LoadRecordFilter(*rec, accept);
+                    if (accept) {
+                        records_.push_back(rec);
+                    } else {
+                        ReleaseUserData(*rec); // before its memory serves the next record
+                        arena_.ReleasePacked(mem, total);
+                    }
+                    if (reportProgress) noteProgress();
+                    continue;
+                }
+            }
+        }
         // First pass: check every entry and length and size the heap texts.
         q = map + mapSize;
         size_t heap = 0;

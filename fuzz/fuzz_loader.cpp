@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the table image reader. Whatever loads must save and load again, and a second
-// save must give the same bytes as the first; read from a file through a window a few bytes long, the
-// bytes must load the same; whatever a dataset opens with PartialOpen must take a find, a locate, a sort,
-// a filter and a range. Protected images are opened with the seeds' password, which the
-// password prompt supplies.
+// save must give the same bytes as the first; read from a file through a window a few bytes long, or
+// with a load query that keeps every record, the bytes must load the same; whatever a dataset opens
+// with PartialOpen must take a find, a locate, a sort, a filter and a range. Protected images are opened with
+// the seeds' password, which the password prompt supplies.
 #include "engine/TallyCursor.h"
 #include "engine/TallyError.h"
 #include "engine/TallyImageFile.h"
@@ -120,6 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(fromFile.Records().size() == c.Records().size() &&
                   fromFile.Fields().size() == c.Fields().size());
             if (ok && !c.Fields().empty()) Check(PlainSave(fromFile) == PlainSave(c));
+            // A query's load reads each record in two passes, a plain one in one: the same result.
+            TTallyCursor queried;
+            queried.PartialOpen = c.PartialOpen;
+            queried.LoadQuery = [](const TTallyRecord&) { return true; };
+            std::string queriedReason;
+            Check(queried.LoadFromBuffer(data, size, queriedReason) == ok && queriedReason == reason);
+            Check(queried.Records().size() == c.Records().size());
+            if (ok && !c.Fields().empty()) Check(PlainSave(queried) == PlainSave(c));
         }
         if (!ok) {
             Check(c.Records().empty() && c.Fields().empty());

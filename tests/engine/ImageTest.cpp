@@ -558,6 +558,57 @@ TEST(ImageReader, LoadQueryKeepsTheImageChecks) {
     EXPECT_EQ(l.reason, "Field 'N' has wrong length 9 in record 3");
 }
 
+// A load without a query reads each record in one pass and leaves anything unusual to the two passes a
+// query's load takes. Both must agree on every image: each cut of a table of every type, the damaged
+// images above and values in forms the writer never makes (a 1-byte integer, a text past its length).
+TEST(ImageReader, OnePassAndTwoPassReadingsAgree) {
+    TTallyCursor w;
+    w.DefineFields(AllTypes());
+    FillAll(w, *w.AppendRecord(), 1);
+    w.AppendRecord(); // every value zero or absent
+    FillAll(w, *w.AppendRecord(), 3);
+    TTallyStream s;
+    const size_t len = w.SaveToStream(s);
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t n = 0; n <= len; ++n)
+        images.emplace_back(s.Bytes.begin(), s.Bytes.begin() + std::ptrdiff_t(n));
+    for (const FailCase& fc : FailCases())
+        images.push_back(fc.bytes);
+    Img odd = Img::S(2, 4, Desc({"N i", "F f", "Code 9", "Long s40"}));
+    odd.u8(1).u8(0).u8(3).u8(4).u8(0xC8).str("ABC").i32(45).str(std::string(45, 'x'));
+    odd.u8(0).u8(0).u8(0).u8(4).i32(0);
+    images.push_back(odd.b);
+
+    // Each value as the store holds it: a fixed one's slot bytes, a heap one's text or bytes.
+    auto values = [](const TTallyCursor& c, size_t rec) {
+        std::vector<std::string> v;
+        for (size_t i = 0; i < c.Fields().size(); ++i) {
+            const TTallyField& f = c.Fields()[i];
+            if (f.FieldType == vftString || IsBlobKind(f.FieldType))
+                v.push_back(TextOf(c, rec, int(i)));
+            else
+                v.emplace_back(reinterpret_cast<const char*>(c.Records()[rec]->Data + f.Offset), f.Size);
+        }
+        return v;
+    };
+    for (size_t k = 0; k < images.size(); ++k) {
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "image " << k << (partial ? ", partial open" : ""));
+            TTallyCursor one, two;
+            one.PartialOpen = two.PartialOpen = partial;
+            two.LoadQuery = [](const TTallyRecord&) { return true; };
+            const Loaded a = Load(one, images[k]), b = Load(two, images[k]);
+            EXPECT_EQ(a.ok, b.ok);
+            EXPECT_EQ(a.reason, b.reason);
+            ASSERT_EQ(one.Records().size(), two.Records().size());
+            for (size_t r = 0; r < one.Records().size(); ++r) {
+                EXPECT_EQ(one.Records()[r]->Seq, two.Records()[r]->Seq);
+                EXPECT_EQ(values(one, r), values(two, r)) << "record " << r;
+            }
+        }
+    }
+}
+
 TEST(ImageProgress, WholePercentagesOnlyWhenTheyChange) {
     auto run = [](int records, bool write) {
         TTallyCursor w;
