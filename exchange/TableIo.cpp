@@ -10,6 +10,7 @@
 #include "exchange/Csv.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -488,6 +489,68 @@ static void AppendHeader(std::string& out, const TTallyCursor& store) {
     AppendCsvRow(out, cells);
 }
 
+// Writes a sorted view's rows. Over a table much larger than any cache, reading its records in view
+// order is mostly waiting for memory: each batch of rows is formatted in the order of its records'
+// addresses into a text of its own, then handed to `add` row by row in view order. A row that cannot be
+// formatted fails its batch before any of it is added; the batch is then written row by row in view
+// order by `write`, the plain loop's step, which fails at the first such row as the plain loop does,
+// with the same rows written before it.
+template <class TAdd, class TWrite>
+static void WriteInAddressOrder(const TTallyTable& table, const TTallyCursor& store, size_t batch, TAdd&& add,
+                                TWrite&& write) {
+    constexpr int kAhead = TTallyDataset::kViewAhead;
+    constexpr uintptr_t kBuckets = 4096; // address ranges a batch is counted into
+    const size_t n = size_t(table.RecordCount());
+    batch = std::max<size_t>(batch, 1);
+    std::vector<uint32_t> order, count;
+    std::vector<size_t> begin, length;
+    TRowText rows;
+    for (size_t b = 0; b < n;) {
+        const size_t m = std::min(batch, n - b);
+        auto address = [&](size_t k) { return reinterpret_cast<uintptr_t>(table.ViewRecord(int(b + k))); };
+        uintptr_t lo = UINTPTR_MAX, hi = 0;
+        for (size_t k = 0; k < m; ++k) {
+            lo = std::min(lo, address(k));
+            hi = std::max(hi, address(k));
+        }
+        int shift = 0;
+        while (((hi - lo) >> shift) >= kBuckets)
+            ++shift;
+        const size_t buckets = size_t((hi - lo) >> shift) + 1;
+        count.assign(buckets + 1, 0);
+        for (size_t k = 0; k < m; ++k)
+            ++count[((address(k) - lo) >> shift) + 1];
+        for (size_t q = 0; q < buckets; ++q)
+            count[q + 1] += count[q];
+        order.resize(m);
+        for (size_t k = 0; k < m; ++k)
+            order[count[(address(k) - lo) >> shift]++] = uint32_t(k);
+
+        begin.resize(m);
+        length.resize(m);
+        bool formatted = true;
+        try {
+            rows.Clear();
+            for (size_t j = 0; j < m; ++j) {
+                if (j + kAhead < m) table.PrefetchViewRecord(int(b + order[j + kAhead]));
+                const size_t k = order[j];
+                begin[k] = rows.Size();
+                AppendRecordRow(rows, store, table.ViewRecord(int(b + k))->Data, int(b + k) + 1);
+                length[k] = rows.Size() - begin[k];
+            }
+        } catch (...) {
+            formatted = false;
+        }
+        for (size_t k = 0; k < m; ++k) {
+            if (formatted)
+                add(rows.Data() + begin[k], length[k]);
+            else
+                write(int(b + k));
+        }
+        b += m;
+    }
+}
+
 // The export; with `keysWhileReading` the open also keeps only the records the range and the find can
 // reach.
 static void ExportRows(const std::string& fileName, const TExportOptions& options, std::ostream& os,
@@ -559,12 +622,19 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
     std::string header;
     AppendHeader(header, store);
     out.Append(header.data(), header.size());
-    auto write = [&](int i) {
-        AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
+    auto flushFull = [&] {
         if (out.Size() >= kStretch) {
             os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
             out.Clear();
         }
+    };
+    auto write = [&](int i) {
+        AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
+        flushFull();
+    };
+    auto add = [&](const char* row, size_t n) {
+        out.Append(row, n);
+        flushFull();
     };
     // A sorted view's rows lie anywhere in memory: each is asked for some rows before it is written.
     constexpr int kAhead = TTallyDataset::kViewAhead;
@@ -584,6 +654,10 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
             ExportRows(fileName, options, none, false);
             throw;
         }
+    } else if (!options.Sort.empty() && store.MemoryUsed() >= options.AddressOrderFrom) {
+        // Only a sorted view reads its records out of their order in memory, and only past the caches
+        // does that cost more than the batches' side text and second pass.
+        WriteInAddressOrder(table, store, options.AddressOrderBatch, add, write);
     } else {
         for (int i = 0, n = table.RecordCount(); i < n; ++i) {
             table.PrefetchViewRecord(i + kAhead);

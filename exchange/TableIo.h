@@ -59,6 +59,11 @@ struct TExportOptions {
     std::string FindFields;
     std::string FindValues; // TAB-separated
     std::string Password;   // for a protected table
+    // A sorted view over records that take at least this many bytes is read a batch of rows at a time,
+    // each batch in the order of its records in memory (same text; far fewer cache and page misses on a
+    // table much larger than any cache, slower on a smaller one).
+    size_t AddressOrderFrom = size_t(512) << 20;
+    size_t AddressOrderBatch = size_t(1) << 18; // rows
 };
 
 // Applies the options to an open table (the one place where queries meet the export).

@@ -2,6 +2,7 @@
 // order, a missing text first, equal keys in the table's own order either way round. Checked over a
 // generated table large enough for every way the sort takes (values coded when few are distinct, eight
 // bytes at a time when many are), with the view reading the table's list and with a filtered view.
+// The export of a large sorted view, read in batches in memory order, writes what the plain loop does.
 #include "exchange/TableIo.h"
 #include "tests/exchange/ToolTestSupport.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 
 using namespace exchange;
 using namespace exchange::test;
@@ -109,6 +111,94 @@ TEST(SortedExport, OneOrderWhicheverWayTheSortGoes) {
                 ASSERT_TRUE(ViewCsv(table, nullptr, viewed));
                 EXPECT_EQ(viewed, want)
                     << "program: " << keys[k] << " desc=" << desc << " filtered=" << filtered;
+            }
+        }
+    }
+}
+
+// A sorted view over a large table is written a batch at a time, each batch read in the order of its
+// records in memory. Forced on a small table here (and the batch made small), it must write what the
+// plain loop writes, byte for byte, and fail where the plain loop fails: the same message, naming the
+// same record, with the same text written before it.
+TEST(SortedExport, BatchesInMemoryOrderWriteWhatThePlainLoopWrites) {
+    const size_t n = 6000;
+    // Two records have a date no cell can show: at view positions 5433 and 5435 sorted by Key, the later
+    // one first in memory, so that a batch read in memory order meets it first.
+    const int bad = 5433, bad2 = bad + 2;
+    std::mt19937 rng(11);
+    auto pick = [&](size_t k) { return size_t(rng() % k); };
+    std::vector<int32_t> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = int32_t(i);
+    std::shuffle(keys.begin(), keys.end(), rng); // the sorted view reads the records all over memory
+    auto at = [&](int key) { return std::find(keys.begin(), keys.end(), key) - keys.begin(); };
+    if (at(bad2) > at(bad)) std::swap(keys[size_t(at(bad))], keys[size_t(at(bad2))]);
+    auto text = [&](size_t most) {
+        static const char letters[] = "ABCDEFGH abc,\"\xE9\n";
+        std::string t(pick(most + 1), 'A');
+        for (char& ch : t)
+            ch = pick(8) ? letters[pick(8)] : letters[pick(sizeof letters - 1)];
+        return t;
+    };
+    auto save = [&](const std::string& file, bool withBad) {
+        TTallyCursor c;
+        c.DefineFields({FieldDef("Key", 'i'), FieldDef("Name", 'F'), FieldDef("Text", 's', 400),
+                        FieldDef("Day", 'd'), FieldDef("Amount", 'f'), FieldDef("Flag", 'b'),
+                        FieldDef("Big", 'e'), FieldDef("Small", 'l')});
+        for (size_t i = 0; i < n; ++i) {
+            TTallyRecord* r = c.AppendRecord();
+            c.StoreNumber<int32_t>(*r, 0, keys[i]);
+            c.StoreText(*r, 1, text(15));
+            if (const std::string t = text(400); !t.empty()) c.StoreText(*r, 2, t);
+            c.StoreNumber<int32_t>(
+                *r, 3, withBad && (keys[i] == bad || keys[i] == bad2) ? -5 : int32_t(700000 + pick(100000)));
+            c.StoreNumber<double>(*r, 4, double(pick(2000000)) / 7.0 - 1000.0);
+            c.StoreNumber<int16_t>(*r, 5, int16_t(pick(2)));
+            c.StoreNumber<int64_t>(*r, 6, int64_t(rng()) * int64_t(rng()) - (int64_t(1) << 40));
+            c.StoreNumber<int16_t>(*r, 7, int16_t(pick(60000)) - 30000);
+        }
+        std::string reason;
+        ASSERT_TRUE(c.SaveToFile(file, 0, false, {}, reason)) << reason;
+    };
+    TScratchDir dir;
+    const std::string good = dir.File("good.dat"), failing = dir.File("bad.dat");
+    save(good, false);
+    save(failing, true);
+
+    // What went to the stream, and the message of a failure.
+    auto run = [](const std::string& file, const TExportOptions& o) {
+        std::ostringstream os;
+        std::string error;
+        try {
+            ExportCsvTo(file, o, os);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        return std::make_pair(os.str(), error);
+    };
+    for (const char* sort : {"Key", "Name"}) {
+        for (bool desc : {false, true}) {
+            TExportOptions plain;
+            plain.Sort = sort;
+            plain.Descending = desc;
+            const auto wantGood = run(good, plain), wantBad = run(failing, plain);
+            ASSERT_EQ(wantGood.second, "");
+            ASSERT_GT(wantGood.first.size(), size_t(1) << 20); // more than one stretch of output
+            ASSERT_NE(wantBad.second, "");
+            if (std::string(sort) == "Key")
+                EXPECT_NE(wantBad.second.find("record " + std::to_string(desc ? int(n) - bad2 : bad + 1)),
+                          std::string::npos)
+                    << wantBad.second;
+            for (size_t batch : {size_t(1), size_t(7), size_t(100), size_t(1000), size_t(1) << 18}) {
+                TExportOptions batched = plain;
+                batched.AddressOrderFrom = 0;
+                batched.AddressOrderBatch = batch;
+                EXPECT_TRUE(run(good, batched) == wantGood) << sort << " desc=" << desc << " batch=" << batch;
+                const auto gotBad = run(failing, batched);
+                EXPECT_EQ(gotBad.second, wantBad.second) << sort << " desc=" << desc << " batch=" << batch;
+                EXPECT_TRUE(gotBad.first == wantBad.first)
+                    << sort << " desc=" << desc << " batch=" << batch << ": " << gotBad.first.size()
+                    << " bytes, " << wantBad.first.size() << " wanted";
             }
         }
     }
