@@ -432,6 +432,19 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
             OnProgress(percent);
         }
     };
+    // A read record's end, whichever pass built it: the load record filter has its say, then the record
+    // joins the store or gives its memory back to the next one.
+    auto settle = [&](TTallyRecord * rec, uint8_t * mem, size_t total, bool accept)
+        __attribute__((always_inline)) {
+        if (accept && LoadRecordFilter) LoadRecordFilter(*rec, accept);
+        if (accept) {
+            records_.push_back(rec);
+        } else {
+            ReleaseUserData(*rec); // before its memory serves the next record
+            arena_.ReleasePacked(mem, total);
+        }
+        if (reportProgress) noteProgress();
+    };
 
     // Without a load query nothing needs a record checked before it is built.
     const bool onePass = !LoadQuery;
@@ -512,15 +525,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
                     rec->Seq = nextSeq_++;
                     p = v;
                     ++read;
-                    bool accept = true;
-                    if (LoadRecordFilter) LoadRecordFilter(*rec, accept);
-                    if (accept) {
-                        records_.push_back(rec);
-                    } else {
-                        ReleaseUserData(*rec); // before its memory serves the next record
-                        arena_.ReleasePacked(mem, total);
-                    }
-                    if (reportProgress) noteProgress();
+                    settle(rec, mem, total, true);
                     continue;
                 }
             }
@@ -643,15 +648,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
         p = q;
         ++read;
-
-        if (accept && LoadRecordFilter) LoadRecordFilter(*rec, accept);
-        if (accept) {
-            records_.push_back(rec);
-        } else {
-            ReleaseUserData(*rec); // before its memory serves the next record
-            arena_.ReleasePacked(mem, total);
-        }
-        if (reportProgress) noteProgress();
+        settle(rec, mem, total, accept);
     }
 
     // A file that changed under the reader is no damaged image PartialOpen could keep part of.
