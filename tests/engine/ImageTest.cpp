@@ -155,6 +155,20 @@ std::vector<FailCase> FailCases() {
     return v;
 }
 
+// The image of `count` records: N from 1 up, S that many "x".
+TTallyStream NumberedImage(int count) {
+    TTallyCursor w;
+    w.DefineFields({FieldDef("N", 'i'), FieldDef("S", 's', 40)});
+    for (int i = 1; i <= count; ++i) {
+        TTallyRecord* r = w.AppendRecord();
+        w.StoreNumber<int32_t>(*r, 0, i);
+        w.StoreText(*r, 1, std::string(size_t(i), 'x'));
+    }
+    TTallyStream s;
+    w.SaveToStream(s);
+    return s;
+}
+
 } // namespace
 
 TEST(ImageReader, EachFailureHasItsReasonAndClearsTheStore) {
@@ -436,15 +450,7 @@ TEST(ImageReader, PartialOpenOfABrokenDescriptionKeepsAConsistentStore) {
 }
 
 TEST(ImageReader, LoadRecordFilterDropsRejectedRecords) {
-    TTallyCursor w;
-    w.DefineFields({FieldDef("N", 'i'), FieldDef("S", 's', 40)});
-    for (int i = 1; i <= 10; ++i) {
-        TTallyRecord* r = w.AppendRecord();
-        w.StoreNumber<int32_t>(*r, 0, i);
-        w.StoreText(*r, 1, std::string(size_t(i), 'x'));
-    }
-    TTallyStream s;
-    w.SaveToStream(s);
+    TTallyStream s = NumberedImage(10);
     TTallyCursor c;
     int seen = 0, released = 0;
     c.OnDestroyRecordData = [&](void*) { ++released; };
@@ -509,15 +515,7 @@ TEST(ImageReader, UserDataGoesWithItsEntry) {
 // A load query drops records as they are read, but the image is checked as a whole: a short image
 // still fails with the number of records read, and a damaged record is named by its place in the image.
 TEST(ImageReader, LoadQueryKeepsTheImageChecks) {
-    TTallyCursor w;
-    w.DefineFields({FieldDef("N", 'i'), FieldDef("S", 's', 40)});
-    for (int i = 1; i <= 6; ++i) {
-        TTallyRecord* r = w.AppendRecord();
-        w.StoreNumber<int32_t>(*r, 0, i);
-        w.StoreText(*r, 1, std::string(size_t(i), 'x'));
-    }
-    TTallyStream s;
-    w.SaveToStream(s);
+    TTallyStream s = NumberedImage(6);
     auto evenOnly = [](const TTallyRecord& r) { return ReadAt<int32_t>(r.Data) % 2 == 0; };
 
     TTallyCursor c;
