@@ -382,12 +382,17 @@ void ReadSsn(const std::string& digits, int rank, bool written, TReadings& out) 
 // Three digits: a dial area code or an SSN area number, whichever the tables hold.
 void ReadThreeDigits(const std::string& digits, TReadings& out) {
     std::vector<TLookupFinding> dial = FindNumber(out.Source(), "dialcode.dat", "Code", digits);
-    if (!dial.empty())
-        out.Add(1, "dial area code " + digits + ": " + FieldText(out.Tables(), dial.front(), "Region"),
-                std::move(dial));
+    if (!dial.empty()) {
+        // The text is read before the findings move into the reading: argument order is unspecified.
+        std::string what =
+            "dial area code " + digits + ": " + FieldText(out.Tables(), dial.front(), "Region");
+        out.Add(1, std::move(what), std::move(dial));
+    }
     std::vector<TLookupFinding> ssn = FindSsnArea(digits, out.Source());
-    if (!ssn.empty())
-        out.Add(2, "SSN area number " + digits + ": " + SsnStates(ssn, out.Tables()), std::move(ssn));
+    if (!ssn.empty()) {
+        std::string what = "SSN area number " + digits + ": " + SsnStates(ssn, out.Tables());
+        out.Add(2, std::move(what), std::move(ssn));
+    }
     if (!out.AnyFound()) out.Add(3, "dial area code or SSN area number " + digits + ", not in your tables");
 }
 
@@ -478,18 +483,18 @@ void ReadWords(std::string_view value, TReadings& out) {
     auto same = [key, wanted](std::string_view s) { return key(s) == wanted; };
     if (wanted.size() == 2) {
         std::vector<TLookupFinding> found = FindAll(out.Source(), "statesus.dat", "State", same);
-        if (!found.empty())
-            out.Add(1,
-                    "US state code " + FieldText(tables, found.front(), "State") + ": " +
-                        FieldText(tables, found.front(), "StateFull"),
-                    std::move(found));
+        if (!found.empty()) {
+            std::string what = "US state code " + FieldText(tables, found.front(), "State") + ": " +
+                               FieldText(tables, found.front(), "StateFull");
+            out.Add(1, std::move(what), std::move(found));
+        }
     }
     std::vector<TLookupFinding> names = FindAll(out.Source(), "statesus.dat", "StateFull", same);
-    if (!names.empty())
-        out.Add(2,
-                "US state name " + FieldText(tables, names.front(), "StateFull") + ": " +
-                    FieldText(tables, names.front(), "State"),
-                std::move(names));
+    if (!names.empty()) {
+        std::string what = "US state name " + FieldText(tables, names.front(), "StateFull") + ": " +
+                           FieldText(tables, names.front(), "State");
+        out.Add(2, std::move(what), std::move(names));
+    }
     // Every column of the UK table is searched; a plan names no column, which stands for all of them.
     if (out.Source().Planned) FindAll(out.Source(), "statesuk.dat", {}, same);
     const TTallyDataset* uk = tables("statesuk.dat");
@@ -497,10 +502,9 @@ void ReadWords(std::string_view value, TReadings& out) {
         for (const TTallyField& field : uk->Store()->Fields()) {
             std::vector<TLookupFinding> found = FindAll(out.Source(), "statesuk.dat", field.Name, same);
             if (found.empty()) continue;
-            out.Add(3,
-                    "UK region " + FieldText(tables, found.front(), field.Name) + ", " +
-                        CountryOfColumn(field.Name),
-                    std::move(found));
+            std::string what = "UK region " + FieldText(tables, found.front(), field.Name) + ", " +
+                               CountryOfColumn(field.Name);
+            out.Add(3, std::move(what), std::move(found));
         }
     }
 }

@@ -125,6 +125,9 @@ TEST(Lookup, CodesAndNames) {
         {"KENT", "UK region Kent, England\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
         {"mid ulster", "UK region Mid Ulster, Northern Ireland\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
         {"Surrey", "UK region Surrey, England\nstatesuk.dat: Surrey,,\n"},
+        // Each of these read its text after the findings had moved away, in a g++ build.
+        {"New York", "US state name New York: NY\nstatesus.dat: NY,New York\n"},
+        {"fife", "UK region Fife, Scotland\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
     };
     for (const TCase& c : cases)
         ExpectFound(c);
