@@ -1,6 +1,8 @@
 // Table files to and from CSV: describe a table, import CSV into a table image, export a table as CSV.
+// The writers of an open view (CSV, TSV, JSON) are in ViewWriters.h.
 #pragma once
 #include "exchange/CellValues.h"
+#include "exchange/ViewWriters.h"
 
 #include <functional>
 #include <ostream>
@@ -75,38 +77,6 @@ void ApplyExportOptions(tally::TTallyTable& table, const TExportOptions& options
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options);
 // The same, written to `out` as it goes. A failure part-way leaves the rows before it written.
 void ExportCsvTo(const std::string& fileName, const TExportOptions& options, std::ostream& out);
-
-// Told how many of `total` rows are written so far; returning false stops the writing.
-using TCsvProgress = std::function<bool(int done, int total)>;
-
-// The CSV of an open dataset's rows, given as view positions (all of the view when `rows` is null), in
-// the form ExportCsv writes. False when `progress` stopped it. Throws TToolError for a value no cell
-// can show.
-bool ViewCsv(const tally::TTallyDataset& table, const std::vector<int>* rows, std::string& out,
-             const TCsvProgress& progress = {});
-// The forms a view can be written in: CSV, tab-separated text and JSON (an array of objects, one per
-// row, every value a string, keyed by the titles).
-enum class TViewFormat { Csv, Tsv, Json };
-// The form a file's name asks for: ".tsv" and ".tab" tab-separated, ".json" JSON, anything else CSV.
-TViewFormat ViewFormatOfFile(std::string_view fileName);
-
-// Which fields a view is written with, under which titles, in which form.
-struct TViewLayout {
-    std::vector<int> Fields; // field positions in the order written; empty: every field in record order
-    std::vector<std::string>
-        Titles; // UTF-8, one per written field; empty: "Name:Type", as import reads it back
-    TViewFormat Format = TViewFormat::Csv;
-};
-
-// An open dataset's rows (view positions; all of the view when `rows` is null) in a layout. False when
-// `progress` stopped it. Throws TToolError for a value no cell can show.
-bool ViewText(const tally::TTallyDataset& table, const std::vector<int>* rows, const TViewLayout& layout,
-              std::string& out, const TCsvProgress& progress = {});
-// A field's value in a record slot as UTF-8 text, as a CSV cell holds it. Throws TToolError for a value
-// no cell can show.
-std::string ValueCellText(const uint8_t* slot, const tally::TTallyField& field);
-// One record of an open dataset as a CSV row with its closing LF.
-std::string RecordCsv(const tally::TTallyDataset& table, const tally::TTallyRecord& record);
 
 // Throws TToolError naming `output` when it is the same file as one of `inputs` (the same device and
 // inode, through links and other names too): writing it would destroy what the command reads. Empty
