@@ -105,18 +105,20 @@ TPasswordOptions PasswordOptions(const TArgs& a, const std::string& cmd) {
 }
 
 // The reference tables lookup reads, opened when it first asks for one: each from the user's tables
-// folder when that holds it, else from the current directory. A table that is not there is left out;
+// folder when that holds it, else the bundled one (the current directory, beside the tool, the
+// installed tables folder, as the program looks). A table that is not there is left out;
 // one that fails to open is reported and left out.
 class TTableFolder {
   public:
     // Each table keeps only the records that one of `scans` of it accepts.
     TTableFolder(std::string userDir, std::ostream& err, std::vector<TLookupScan> scans)
-        : userDir_(std::move(userDir)), err_(err), scans_(std::move(scans)) {}
+        : userDir_(std::move(userDir)), bundledDirs_(BundledTableDirs()), err_(err),
+          scans_(std::move(scans)) {}
     const tally::TTallyDataset* Get(std::string_view fileName) {
         auto it = tables_.find(fileName);
         if (it != tables_.end()) return it->second.get();
         std::unique_ptr<tally::TTallyTable>& slot = tables_[std::string(fileName)];
-        const std::string path = TablePath({}, userDir_, fileName);
+        const std::string path = FindTablePath(bundledDirs_, userDir_, fileName);
         // A table that is not there is no news; anything else in its place is said.
         std::error_code ec;
         const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -144,6 +146,7 @@ class TTableFolder {
 
   private:
     std::string userDir_;
+    std::vector<std::string> bundledDirs_;
     std::ostream& err_;
     std::vector<TLookupScan> scans_;
     std::map<std::string, std::unique_ptr<tally::TTallyTable>, std::less<>> tables_;
@@ -326,9 +329,11 @@ const char* UsageText() {
       or name, or a UK region. Spaces, dashes and dots between digits are ignored. Prints per
       reading what the value is, then one line per record: the table's file name, a colon and the
       record as export writes it. Exit status 1 when no table holds the value.
-      A table in the user's tables folder takes the place of the one of the same name in the current
-      directory: DIR, or without --tables $XDG_DATA_HOME/Vorn Software/Tellary/tables (XDG_DATA_HOME
-      unset: ~/.local/share), the folder where the program keeps the tables it imports.
+      Each table is taken from the user's tables folder when that holds it: DIR, or without
+      --tables $XDG_DATA_HOME/Vorn Software/Tellary/tables (XDG_DATA_HOME unset: ~/.local/share),
+      the folder where the program keeps the tables it imports. Otherwise the bundled table is
+      used, looked for in the current directory, then beside tally-table, then in the installed
+      tables folder.
   tally-table --help
 
 Passwords: a password is never taken from the command line, where every user of the machine can see

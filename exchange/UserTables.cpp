@@ -1,8 +1,13 @@
 // Where the user's own tables are, and which file a table opens from.
 #include "exchange/UserTables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+#ifndef TELLARY_TABLE_DIR
+#define TELLARY_TABLE_DIR "/usr/local/share/vorn-tellary"
+#endif
 
 namespace exchange {
 
@@ -39,6 +44,54 @@ std::string TablePath(std::string_view bundledDir, std::string_view userDir, std
         if (std::filesystem::is_regular_file(mine, ec)) return mine;
     }
     return bundledDir.empty() ? std::string(fileName) : Joined(bundledDir, fileName);
+}
+
+std::string InstalledTablesDir() {
+    return TELLARY_TABLE_DIR;
+}
+
+std::string RunningProgramDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+std::vector<std::string> BundledTableDirs(std::string_view programDir, std::string_view installedDir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> dirs;
+    std::vector<fs::path> seen;
+    // Each folder once, by its one name (links resolved where it exists): the working folder and the
+    // program's own are often the same.
+    auto add = [&](const fs::path& dir, std::string entry) {
+        if (dir.empty()) return;
+        std::error_code ec;
+        fs::path identity = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+        if (ec) identity = dir.lexically_normal();
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end()) return;
+        seen.push_back(identity);
+        dirs.push_back(std::move(entry));
+    };
+    add(fs::path("."), std::string());
+    const std::string program = programDir.empty() ? RunningProgramDir() : std::string(programDir);
+    add(fs::path(program), program);
+    add(fs::path(installedDir), std::string(installedDir));
+    return dirs;
+}
+
+std::string FindTablePath(const std::vector<std::string>& bundledDirs, std::string_view userDir,
+                          std::string_view fileName) {
+    if (std::string mine = TablePath({}, userDir, fileName); mine != fileName) return mine;
+    for (const std::string& dir : bundledDirs) {
+        if (dir.empty()) {
+            std::error_code ec;
+            if (std::filesystem::exists(std::string(fileName), ec)) return std::string(fileName);
+            continue;
+        }
+        std::string path = Joined(dir, fileName);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) return path;
+    }
+    return std::string(fileName);
 }
 
 bool IsSampleComment(std::string_view comment) {

@@ -297,9 +297,12 @@ void TMainForm::FormCreate() {
     SetWinAnimate(settings_.WinAnimate);
 
     // 5. Open the tables one at a time; a failure is collected and opening goes on. A table of the
-    // user's own folder takes the place of the bundled one (opened by its bare name).
+    // user's own folder takes the place of the bundled one, which is looked for in the working folder,
+    // then beside the program, then in the installed tables folder.
     const tally::TFormatSettings fs = FormatSettingsFor(QLocale::system());
     const std::string userTables = QFile::encodeName(userTablesDir_).toStdString();
+    const std::vector<std::string> bundledDirs =
+        exchange::BundledTableDirs(QFile::encodeName(programDir_).toStdString());
     QString failed;
     // Each failure is listed by its file; the reasons say what is wrong, each naming its file once.
     auto noteFailure = [&](const tally::TTallyTable& t, QString reason) {
@@ -311,7 +314,7 @@ void TMainForm::FormCreate() {
     };
     for (int table : OpeningOrder()) {
         tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
-        t.SetTableName(exchange::TablePath({}, userTables, TableSpec(table).FileName));
+        t.SetTableName(exchange::FindTablePath(bundledDirs, userTables, TableSpec(table).FileName));
         try {
             t.SetFormatSettings(fs);
             t.Open();

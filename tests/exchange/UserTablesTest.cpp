@@ -132,3 +132,59 @@ TEST(UserTables, LookupReadsTheUsersTablesFirst) {
     EXPECT_EQ(twice.Code, 2);
     EXPECT_EQ(bare.Code, 2);
 }
+
+// The bundled tables are looked for in the working folder, then beside the program, then in the
+// installed tables folder, each folder once; the user's folder comes before all of them.
+TEST(UserTables, BundledTablesAreFoundHereThenBesideTheProgramThenInstalled) {
+    TScratchDir cwd, program, installed, mine;
+    Table(cwd.File("aba.dat"), "ABANumber:9\n021000021\n");
+    for (const TScratchDir* d : {&program, &installed})
+        for (const char* f : {"aba.dat", "zips.dat"})
+            Table(d->File(f), "ABANumber:9\n021000021\n");
+    Table(installed.File("mc.dat"), "ABANumber:9\n021000021\n");
+    Table(mine.File("zips.dat"), "ABANumber:9\n021000021\n");
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.File(""));
+    const std::vector<std::string> dirs = BundledTableDirs(program.File(""), installed.File(""));
+    const std::vector<std::string> twice = BundledTableDirs(cwd.File(""), installed.File(""));
+    const std::vector<std::string> running = BundledTableDirs({}, installed.File(""));
+    struct Case {
+        std::string userDir, file, expected;
+    };
+    const Case cases[] = {
+        {"", "aba.dat", "aba.dat"},
+        {"", "zips.dat", program.File("zips.dat")},
+        {"", "mc.dat", installed.File("mc.dat")},
+        {"", "visa.dat", "visa.dat"}, // nowhere: the bare name, which fails against the working folder
+        {mine.File(""), "zips.dat", mine.File("zips.dat")},
+        {mine.File(""), "aba.dat", "aba.dat"},
+    };
+    std::vector<std::string> found;
+    for (const Case& c : cases)
+        found.push_back(FindTablePath(dirs, c.userDir, c.file));
+    std::filesystem::current_path(old);
+
+    EXPECT_EQ(dirs, (std::vector<std::string>{"", program.File(""), installed.File("")}));
+    // The program started in its own folder looks there once.
+    EXPECT_EQ(twice, (std::vector<std::string>{"", installed.File("")}));
+    // Without a folder given, the running program's own.
+    ASSERT_EQ(running.size(), 3u);
+    EXPECT_EQ(std::filesystem::path(running[1]), std::filesystem::path(RunningProgramDir()));
+    for (size_t k = 0; k < found.size(); ++k)
+        EXPECT_EQ(found[k], cases[k].expected) << cases[k].file;
+    EXPECT_TRUE(InstalledTablesDir().ends_with("/vorn-tellary")) << InstalledTablesDir();
+}
+
+#ifdef TALLY_TABLE_PROGRAM
+// The tool itself, started in a folder without tables and with an empty user folder, finds the bundled
+// tables beside itself.
+TEST(UserTables, TheToolFindsItsTablesFromAnyFolder) {
+    TScratchDir empty, data;
+    const std::string command = "cd '" + empty.File("") + "' && XDG_DATA_HOME='" + data.File("") + "' '" +
+                                TALLY_TABLE_PROGRAM + "' lookup 10001 > '" + data.File("out.txt") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string out = ReadBytes(data.File("out.txt"));
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("zips.dat: "), std::string::npos) << out;
+}
+#endif

@@ -250,6 +250,24 @@ class DirectoryImportTest : public QObject {
         }
     }
 
+    // Started from a folder without tables, the program finds the bundled ones beside itself.
+    void bundledTablesBesideTheProgram() {
+        TTempCurrentDir cwd; // empty
+        QTemporaryDir program, user;
+        QVERIFY(WriteAllTables(QDir(program.path())));
+        TMainForm::TOptions o;
+        o.ProgramDir = program.path();
+        o.UserTablesDir = user.path();
+        QStringList errors;
+        o.ShowStartError = [&errors](const QString& m) { errors << m; };
+        TMainForm form(std::move(o));
+        QVERIFY2(!form.StartFailed(), qPrintable(errors.join(QLatin1Char('\n'))));
+        for (int tag : {kAba, kZip, kRouting})
+            QCOMPARE(form.RecordTotals()[tag], FixtureRecords(TableOfTag(tag)));
+        QCOMPARE(QString::fromStdString(form.TableOfTag(kZip)->TableName()),
+                 QDir(program.path()).filePath(QStringLiteral("zips.dat")));
+    }
+
     // Cancel in the progress dialog leaves the table as it was, in the window and on disk.
     void cancelLeavesTheOldTable() {
         TImportWindow w(true);
