@@ -11,6 +11,7 @@
 #include "exchange/TableIo.h"
 #include "exchange/UserTables.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -152,6 +153,20 @@ class TTableFolder {
     std::map<std::string, std::unique_ptr<tally::TTallyTable>, std::less<>> tables_;
 };
 
+// The format export writes: --format when given, else the one the output's name asks for (CSV on
+// standard output and for a name without an extension). A name or a word that names no format is
+// refused rather than written in another one.
+TViewFormat ExportFormat(const std::string* format, const std::string* output) {
+    if (format) {
+        if (std::optional<TViewFormat> f = ViewFormatNamed(*format)) return *f;
+        throw TUsageError{"export: unknown format " + Shown(*format) + " (csv, tsv or json)"};
+    }
+    if (!output) return TViewFormat::Csv;
+    if (std::optional<TViewFormat> f = ViewFormatOfName(*output)) return *f;
+    throw TUsageError{"export: the format of " + Shown(*output) +
+                      " is unknown: name it .csv, .tsv, .tab or .json, or give --format csv|tsv|json"};
+}
+
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     // The words of the value may come as separate arguments ("4111 1111 1111 1111" unquoted); the one
     // option may stand anywhere among them.
@@ -246,7 +261,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                   {"--ignore-case", 0},
                                   {"--find", 2},
                                   {"--range", 3},
-                                  {"--output"}},
+                                  {"--output"},
+                                  {"--format"},
+                                  {"--header"}},
                                  kPasswordOptions));
         TExportOptions options;
         options.Password = PasswordFromOptions(PasswordOptions(a, cmd), in).value_or("");
@@ -266,8 +283,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             options.RangeStart = (*range)[1];
             options.RangeEnd = (*range)[2];
         }
-        if (const std::string* file = a.Option("--output")) {
-            RefuseOwnInput(*file, {a.Positional[0], OptionOr(a, "--password-file")});
+        const std::string* file = a.Option("--output");
+        if (file) RefuseOwnInput(*file, {a.Positional[0], OptionOr(a, "--password-file")});
+        options.Format = ExportFormat(a.Option("--format"), file);
+        if (const std::string* header = a.Option("--header")) {
+            if (*header != "typed" && *header != "titles")
+                throw TUsageError{cmd + ": --header takes typed or titles, not " + Shown(*header)};
+            options.NameTitles = *header == "titles";
+        }
+        if (file) {
             WriteWholeFile(*file, ExportCsv(a.Positional[0], options));
         } else
             ExportCsvTo(a.Positional[0], options, out);
@@ -291,21 +315,41 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 } // namespace
 
-const char* UsageText() {
-    return R"(Usage:
-  tally-table info FILE [--password-file F | --password-stdin]
+namespace {
+
+// Each command's usage, as the whole usage lists it and as its own help shows it.
+struct TCommandHelp {
+    const char* Name;
+    const char* Text;
+    bool Passwords; // reads a table that may be protected
+    bool Types;     // reads or writes the typed CSV header
+};
+
+const TCommandHelp kCommands[] = {
+    {"info", R"(  tally-table info FILE [--password-file F | --password-stdin]
       Describe a table file: marker, whether it is protected, record and field counts, comment,
       fields.
-  tally-table protect FILE [--password-file F | --password-stdin]
+)",
+     true, false},
+    {"protect", R"(  tally-table protect FILE [--password-file F | --password-stdin]
       Write the table file again, protected by a password (the new one).
-  tally-table unprotect FILE [--password-file F | --password-stdin]
+)",
+     true, false},
+    {"unprotect", R"(  tally-table unprotect FILE [--password-file F | --password-stdin]
       Write a protected table file again without its password (the current one).
-  tally-table import CSV OUT [--comment TEXT]
-      Build the table file OUT from a CSV file.
-  tally-table export FILE [--password-file F | --password-stdin] [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
-                          [--range FIELDS START END] [--find FIELDS VALUES] [--output CSV]
-      Write a table file as CSV to standard output (or, with --output, to a new file that
-      replaces CSV only once it is complete), rows in view order:
+)",
+     true, false},
+    {"import", R"(  tally-table import CSV OUT [--comment TEXT]
+      Build the table file OUT from a CSV file whose header names each field "Name:Type" (as export
+      writes it by default).
+)",
+     false, true},
+    {"export",
+     R"(  tally-table export FILE [--password-file F | --password-stdin] [--filter EXPR] [--sort FIELD[;FIELD...] [--descending]] [--ignore-case]
+                          [--range FIELDS START END] [--find FIELDS VALUES] [--output OUT] [--format csv|tsv|json]
+                          [--header typed|titles]
+      Write a table file's records to standard output (or, with --output, to a new file that
+      replaces OUT only once it is complete), rows in view order:
         --filter EXPR   only the records that pass a filter expression,
                         e.g. 'State = "NY" and City like "NEW*"'
         --sort FIELDS   sorted by the named fields; --descending the other way round
@@ -315,11 +359,23 @@ const char* UsageText() {
         --find FIELDS VALUES
                         only the records an exact find reaches, in view order; several
                         values are separated by TAB characters
-  tally-table import-fedach FEDACHDIR.TXT OUT --as aba|routing [--comment TEXT]
+        --format F      csv (the default), tsv (tab-separated) or json (an array of objects, one
+                        per record, every value a string). Without --format, OUT's extension
+                        chooses: .csv, .tsv or .tab, .json; a name without one is CSV, and any
+                        other extension is refused.
+        --header H      typed (the default): each title "Name:Type", which import reads back;
+                        titles: the field names alone (JSON's keys likewise)
+)",
+     true, true},
+    {"import-fedach", R"(  tally-table import-fedach FEDACHDIR.TXT OUT --as aba|routing [--comment TEXT]
       Build the ABA or the routing table from the FedACH participant directory.
-  tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
+)",
+     false, false},
+    {"import-fedwire", R"(  tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
       Build the routing table from the Fedwire participant directory.
-  tally-table lookup VALUE [--tables DIR]
+)",
+     false, false},
+    {"lookup", R"(  tally-table lookup VALUE [--tables DIR]
       Say what a pasted value is and where the reference tables hold it,
       in every reading that fits, most likely first: an ABA or routing number (check digit), a card
       number of 12 to 19 digits (Luhn check) or a card prefix of 4 to 11 digits (the longest BIN
@@ -333,13 +389,18 @@ const char* UsageText() {
       --tables $XDG_DATA_HOME/Vorn Software/Tellary/tables (XDG_DATA_HOME unset: ~/.local/share),
       the folder where the program keeps the tables it imports. Otherwise the bundled table is
       used, looked for in the current directory, then beside tally-table, then in the installed
-      tables folder.
-  tally-table --help
+      tables folder (@TABLES@).
+)",
+     false, false},
+};
 
+constexpr const char* kPasswordNote = R"(
 Passwords: a password is never taken from the command line, where every user of the machine can see
 it. It is the first line of a file (--password-file FILE) or of standard input (--password-stdin);
 without either, a protected table's password is asked at the terminal without echo.
+)";
 
+constexpr const char* kTypesNote = R"(
 CSV (RFC 4180, UTF-8): the header names each field "Name:Type". Types:
   0-9, A-Z  short string of length 0-35 (A = 10 ... Z = 35)
   s<n>      string of length n, 36 or more ("s" alone = 100)
@@ -353,6 +414,44 @@ CSV (RFC 4180, UTF-8): the header names each field "Name:Type". Types:
 Text is stored as Windows-1252; a character without a Windows-1252 form is an error.
 An empty cell is the zero or empty value.
 )";
+
+std::string WithTablesFolder(const char* text) {
+    std::string s = text;
+    const size_t at = s.find("@TABLES@");
+    if (at != std::string::npos) s.replace(at, 8, InstalledTablesDir());
+    return s;
+}
+
+const TCommandHelp* FindCommand(std::string_view name) {
+    for (const TCommandHelp& c : kCommands)
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+bool IsHelpWord(const std::string& s) {
+    return s == "--help" || s == "-h";
+}
+
+} // namespace
+
+std::string UsageText() {
+    std::string text = "Usage:\n";
+    for (const TCommandHelp& c : kCommands)
+        text += WithTablesFolder(c.Text);
+    text += "  tally-table help [COMMAND]   (or tally-table COMMAND --help)\n";
+    text += "      This text, or one command's.\n";
+    text += kPasswordNote;
+    text += kTypesNote;
+    return text;
+}
+
+std::string CommandHelpText(std::string_view command) {
+    const TCommandHelp* c = FindCommand(command);
+    if (!c) return {};
+    std::string text = std::string("Usage:\n") + WithTablesFolder(c->Text);
+    if (c->Passwords) text += kPasswordNote;
+    if (c->Types) text += kTypesNote;
+    return text;
 }
 
 int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -365,15 +464,32 @@ int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::
     struct TForgetPasswords {
         ~TForgetPasswords() { tally::TTallySession::Instance().ClearPasswords(); }
     } forget;
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    if (args.size() == 1 && (IsHelpWord(args[0]) || args[0] == "help")) {
         out << UsageText();
+        return 0;
+    }
+    // "help COMMAND", "--help COMMAND" and "COMMAND --help" (anywhere among its arguments) show that
+    // command's help.
+    std::string helpFor;
+    if (args.size() == 2 && (args[0] == "help" || IsHelpWord(args[0])))
+        helpFor = args[1];
+    else if (!args.empty() && FindCommand(args[0]) && std::any_of(args.begin() + 1, args.end(), IsHelpWord))
+        helpFor = args[0];
+    if (!helpFor.empty()) {
+        if (!FindCommand(helpFor)) {
+            err << "tally-table: unknown command " << Shown(helpFor) << "\n\n" << UsageText();
+            return 2;
+        }
+        out << CommandHelpText(helpFor);
         return 0;
     }
     try {
         if (args.empty()) throw TUsageError{"no command given"};
         return Run(args, out, err, in, askTerminal);
     } catch (const TUsageError& e) {
-        err << "tally-table: " << e.Text << "\n\n" << UsageText();
+        // A known command's own usage says what it takes; otherwise every command's.
+        err << "tally-table: " << e.Text << "\n\n"
+            << (!args.empty() && FindCommand(args[0]) ? CommandHelpText(args[0]) : UsageText());
         return 2;
     } catch (const std::exception& e) {
         // Engine errors carry their own text ("Error opening table: ..."); tool errors are one line too.

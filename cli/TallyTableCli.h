@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallytable {
@@ -15,6 +16,9 @@ int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::
 int RunTallyTable(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                   std::istream& in, bool askTerminal);
 
-const char* UsageText();
+// Every command's usage, with the notes on passwords and on the CSV header.
+std::string UsageText();
+// One command's usage and the notes that concern it; empty for a name that is no command.
+std::string CommandHelpText(std::string_view command);
 
 } // namespace tallytable

@@ -1,9 +1,10 @@
-// CSV export: a table file's record view, after filter, range, sort and find, as CSV.
+// Export: a table file's record view, after filter, range, sort and find, as CSV, TSV or JSON.
 #include "exchange/TableIo.h"
 
 #include "engine/TallyError.h"
 #include "engine/TallyTbl.h"
-#include "exchange/RowText.h"
+#include "engine/Win1252.h"
+#include "exchange/RowWriter.h"
 #include "exchange/TableFiles.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ static std::vector<int> FoundRows(TTallyTable& table, const TExportOptions& opti
 // order by `write`, the plain loop's step, which fails at the first such row as the plain loop does,
 // with the same rows written before it.
 template <class TAdd, class TWrite>
-static void WriteInAddressOrder(const TTallyTable& table, const TTallyCursor& store, size_t batch, TAdd&& add,
+static void WriteInAddressOrder(const TTallyTable& table, TRowWriter& writer, size_t batch, TAdd&& add,
                                 TWrite&& write) {
     constexpr int kAhead = TTallyDataset::kViewAhead;
     constexpr uintptr_t kBuckets = 4096; // address ranges a batch is counted into
@@ -101,7 +102,7 @@ static void WriteInAddressOrder(const TTallyTable& table, const TTallyCursor& st
                 if (j + kAhead < m) table.PrefetchViewRecord(int(b + order[j + kAhead]));
                 const size_t k = order[j];
                 begin[k] = rows.Size();
-                AppendRecordRow(rows, store, table.ViewRecord(int(b + k))->Data, int(b + k) + 1);
+                writer.Row(rows, table.ViewRecord(int(b + k))->Data, int(b + k) + 1);
                 length[k] = rows.Size() - begin[k];
             }
         } catch (...) {
@@ -185,9 +186,14 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
     constexpr size_t kStretch = size_t(1) << 20;
     TRowText out;
     out.Room(kStretch + 65536);
-    std::string header;
-    AppendHeader(header, store);
-    out.Append(header.data(), header.size());
+    TViewLayout layout;
+    layout.Format = options.Format;
+    if (options.NameTitles)
+        for (const TTallyField& f : store.Fields())
+            layout.Titles.push_back(cp1252::ToUtf8(f.Name));
+    TRowWriter writer(store, layout);
+    writer.Begin(out);
+    size_t written = 0;
     auto flushFull = [&] {
         if (out.Size() >= kStretch) {
             os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
@@ -195,10 +201,13 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
         }
     };
     auto write = [&](int i) {
-        AppendRecordRow(out, store, table.ViewRecord(i)->Data, i + 1);
+        if (written) writer.Between(out);
+        writer.Row(out, table.ViewRecord(i)->Data, i + 1);
+        ++written;
         flushFull();
     };
     auto add = [&](const char* row, size_t n) {
+        if (written++) writer.Between(out);
         out.Append(row, n);
         flushFull();
     };
@@ -223,13 +232,14 @@ static void ExportRows(const std::string& fileName, const TExportOptions& option
     } else if (!options.Sort.empty() && store.MemoryUsed() >= options.AddressOrderFrom) {
         // Only a sorted view reads its records out of their order in memory, and only past the caches
         // does that cost more than the batches' side text and second pass.
-        WriteInAddressOrder(table, store, options.AddressOrderBatch, add, write);
+        WriteInAddressOrder(table, writer, options.AddressOrderBatch, add, write);
     } else {
         for (int i = 0, n = table.RecordCount(); i < n; ++i) {
             table.PrefetchViewRecord(i + kAhead);
             write(i);
         }
     }
+    writer.End(out, written);
     os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
 }
 

@@ -61,6 +61,8 @@ struct TExportOptions {
     std::string FindFields;
     std::string FindValues; // TAB-separated
     std::string Password;   // for a protected table
+    TViewFormat Format = TViewFormat::Csv;
+    bool NameTitles = false; // the header (JSON's keys) gives the field names, not "Name:Type"
     // A sorted view over records that take at least this many bytes is read a batch of rows at a time,
     // each batch in the order of its records in memory (same text; far fewer cache and page misses on a
     // table much larger than any cache, slower on a smaller one).
@@ -71,8 +73,9 @@ struct TExportOptions {
 // Applies the options to an open table (the one place where queries meet the export).
 void ApplyExportOptions(tally::TTallyTable& table, const TExportOptions& options);
 
-// Opens `fileName` read-only through the dataset and returns the CSV of its record view: the header
-// in ImportCsv's form, then one row per record. A table that does not open is a TToolError naming the
+// Opens `fileName` read-only through the dataset and returns its record view in the options' format
+// (CSV unless they say otherwise): the header in ImportCsv's form (or the field names), then one row per
+// record. A table that does not open is a TToolError naming the
 // file with the engine's text; other engine failures come through as ETallyError.
 std::string ExportCsv(const std::string& fileName, const TExportOptions& options);
 // The same, written to `out` as it goes. A failure part-way leaves the rows before it written.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ bool ViewCsv(const tally::TTallyDataset& table, const std::vector<int>* rows, st
 enum class TViewFormat { Csv, Tsv, Json };
 // The form a file's name asks for: ".tsv" and ".tab" tab-separated, ".json" JSON, anything else CSV.
 TViewFormat ViewFormatOfFile(std::string_view fileName);
+// The same, strictly: CSV for ".csv" and for a name without an extension, nothing for an extension that
+// names none of the forms.
+std::optional<TViewFormat> ViewFormatOfName(std::string_view fileName);
+// The form a word names, in any case: "csv", "tsv" (or "tab"), "json".
+std::optional<TViewFormat> ViewFormatNamed(std::string_view name);
 
 // Which fields a view is written with, under which titles, in which form.
 struct TViewLayout {

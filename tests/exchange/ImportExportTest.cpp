@@ -1,5 +1,6 @@
 // The table tool's info, import and export commands, run in-process over temporary files.
 #include "exchange/TableIo.h"
+#include "exchange/UserTables.h"
 #include "tests/FullDisk.h"
 #include "tests/exchange/ToolTestSupport.h"
 
@@ -364,7 +365,7 @@ TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
     std::filesystem::create_symlink(victim, planted);
     ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"import", csv, planted},
-                                                 {"export", table, "--output", planted},
+                                                 {"export", table, "--output", planted, "--format", "csv"},
                                                  {"protect", planted, "--password-stdin"}}) {
         SCOPED_TRACE(args[0]);
         auto r = RunTool(args, "secret\n");
@@ -676,4 +677,131 @@ TEST(ViewText, TabSeparatedAndJsonKeepAwkwardCells) {
     out.clear();
     ASSERT_TRUE(ViewText(table, nullptr, {{0}, {"C"}, TViewFormat::Json}, out));
     EXPECT_EQ(out, "[\n {\"C\": \"001\"},\n {\"C\": \"002\"}\n]\n");
+}
+
+// export writes the format the output's name or --format asks for, through the same writer as the
+// program's view export, and refuses a name or a word that names no format, writing nothing.
+TEST(CommandLine, ExportWritesTheFormatItIsAskedFor) {
+    TScratchDir dir;
+    const std::string table = dir.File("t.dat");
+    ASSERT_EQ(
+        RunTool({"import", dir.Write("in.csv", "City:K,Staff:i\n\"tab\there\",7\nBoston,40\n"), table}).Code,
+        0);
+    const std::string csv = "City:K,Staff:i\ntab\there,7\nBoston,40\n";
+    const std::string tsv = "City:K\tStaff:i\n\"tab\there\"\t7\nBoston\t40\n";
+    const std::string json = "[\n {\"City:K\": \"tab\\there\", \"Staff:i\": \"7\"},\n"
+                             " {\"City:K\": \"Boston\", \"Staff:i\": \"40\"}\n]\n";
+    struct TCase {
+        std::string Output; // empty: standard output
+        std::vector<std::string> Options;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        {"", {}, csv},
+        {"a.csv", {}, csv},
+        {"a", {}, csv},
+        {"a.tsv", {}, tsv},
+        {"a.TAB", {}, tsv},
+        {"a.json", {}, json},
+        {"", {"--format", "json"}, json},
+        {"a.txt", {"--format", "TSV"}, tsv},
+        {"a.json", {"--format", "csv"}, csv},
+        {"", {"--header", "titles"}, "City,Staff\ntab\there,7\nBoston,40\n"},
+        {"a.json",
+         {"--header", "titles", "--sort", "Staff", "--descending"},
+         "[\n {\"City\": \"Boston\", \"Staff\": \"40\"},\n {\"City\": \"tab\\there\", \"Staff\": "
+         "\"7\"}\n]\n"},
+        {"",
+         {"--format", "json", "--find", "City", "Boston"},
+         "[\n {\"City:K\": \"Boston\", \"Staff:i\": \"40\"}\n]\n"},
+        {"", {"--format", "json", "--filter", "Staff > 100"}, "[]\n"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {"export", table};
+        if (!c.Output.empty()) args.insert(args.end(), {"--output", dir.File(c.Output)});
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRunResult r = RunTool(args);
+        SCOPED_TRACE(c.Output + (c.Options.empty() ? "" : " " + c.Options[0] + " " + c.Options[1]));
+        EXPECT_EQ(r.Code, 0) << r.Err;
+        EXPECT_EQ(c.Output.empty() ? r.Out : ReadBytes(dir.File(c.Output)), c.Expected);
+    }
+
+    // The program's view export of the same view is the same text.
+    tally::TTallyTable open;
+    open.SetTableName(table);
+    open.SetLoadMode(tally::lmFile);
+    open.SetReadOnly(true);
+    open.Open();
+    std::string viewed;
+    ASSERT_TRUE(ViewText(open, nullptr, {{}, {}, TViewFormat::Json}, viewed));
+    EXPECT_EQ(viewed, json);
+
+    // Unknown formats: a usage error, and no file.
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--output", dir.File("b.txt")}, "the format of " + dir.File("b.txt") + " is unknown"},
+        {{"--output", dir.File("b.xml")}, "is unknown: name it .csv, .tsv, .tab or .json"},
+        {{"--format", "xml"}, "unknown format xml"},
+        {{"--output", dir.File("b.csv"), "--header", "names"}, "--header takes typed or titles"},
+    };
+    for (const auto& [options, message] : refused) {
+        std::vector<std::string> args = {"export", table};
+        args.insert(args.end(), options.begin(), options.end());
+        const TRunResult r = RunTool(args);
+        EXPECT_EQ(r.Code, 2) << message;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find(message), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.xml")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("b.csv")));
+}
+
+// A sorted view read batch by batch in memory order writes the same JSON and TSV as the plain loop.
+TEST(CommandLine, EveryFormatIsTheSameInMemoryOrder) {
+    TScratchDir dir;
+    std::string csv = "Name:K,N:i\n";
+    for (int i = 0; i < 200; ++i)
+        csv += "n" + std::to_string((i * 7919) % 200) + "," + std::to_string(i) + "\n";
+    const std::string table = dir.File("t.dat");
+    ImportCsv(csv, table, {});
+    for (TViewFormat format : {TViewFormat::Csv, TViewFormat::Tsv, TViewFormat::Json}) {
+        TExportOptions plain;
+        plain.Sort = "Name";
+        plain.Format = format;
+        plain.NameTitles = format == TViewFormat::Json;
+        TExportOptions batched = plain;
+        batched.AddressOrderFrom = 0;
+        batched.AddressOrderBatch = 7;
+        EXPECT_EQ(ExportCsv(table, batched), ExportCsv(table, plain)) << int(format);
+    }
+}
+
+// Each command's help: "COMMAND --help", "help COMMAND" and "--help COMMAND" print it alone and exit 0.
+TEST(CommandLine, EachCommandHasItsHelp) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"export", "--help"},
+                                               {"help", "export"},
+                                               {"--help", "export"},
+                                               {"export", "t.dat", "--sort", "x", "-h"}}) {
+        const TRunResult r = RunTool(args);
+        EXPECT_EQ(r.Code, 0) << args[0];
+        EXPECT_EQ(r.Out.rfind("Usage:\n  tally-table export FILE", 0), 0u) << r.Out;
+        EXPECT_NE(r.Out.find("--format"), std::string::npos);
+        EXPECT_EQ(r.Out.find("tally-table import-fedach"), std::string::npos);
+        EXPECT_EQ(r.Err, "");
+    }
+    // lookup takes its help, not the word "--help" as a value to look up.
+    const TRunResult lookup = RunTool({"lookup", "--help"});
+    EXPECT_EQ(lookup.Code, 0);
+    EXPECT_EQ(lookup.Out.rfind("Usage:\n  tally-table lookup VALUE", 0), 0u) << lookup.Out;
+    EXPECT_NE(lookup.Out.find(InstalledTablesDir()), std::string::npos);
+    const TRunResult unknown = RunTool({"help", "frobnicate"});
+    EXPECT_EQ(unknown.Code, 2);
+    EXPECT_NE(unknown.Err.find("unknown command frobnicate"), std::string::npos);
+    // The whole usage lists every command.
+    const TRunResult all = RunTool({"help"});
+    EXPECT_EQ(all.Code, 0);
+    for (const char* command :
+         {"info", "protect", "unprotect", "import", "export", "import-fedach", "import-fedwire", "lookup"})
+        EXPECT_NE(all.Out.find(std::string("  tally-table ") + command + " "), std::string::npos) << command;
 }
