@@ -368,11 +368,12 @@ const TCommandHelp kCommands[] = {
 )",
      true, true},
     {"import-fedach", R"(  tally-table import-fedach FEDACHDIR.TXT OUT --as aba|routing [--comment TEXT]
-      Build the ABA or the routing table from the FedACH participant directory.
+      Build the ABA or the routing table from the FedACH participant directory (155-character
+      records; a byte-order mark and blanks cut from the ends of records are taken).
 )",
      false, false},
     {"import-fedwire", R"(  tally-table import-fedwire FPDDIR.TXT OUT [--comment TEXT]
-      Build the routing table from the Fedwire participant directory.
+      Build the routing table from the Fedwire participant directory (101-character records).
 )",
      false, false},
     {"lookup", R"(  tally-table lookup VALUE [--tables DIR]

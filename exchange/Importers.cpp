@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kFedAchWidth = 155;
 constexpr size_t kFedwireWidth = 101;
-constexpr size_t kRoutingCityLength = 21;
+// Where the state field of each record ends: a shorter record is not one whose blanks were cut.
+constexpr size_t kFedAchShortest = 129;
+constexpr size_t kFedwireShortest = 65;
 // Detail lines per kind of report; the counts always cover everything.
 constexpr size_t kDetailLimit = 10;
 // Records between two progress reports.
@@ -31,16 +33,24 @@ struct TLine {
     size_t Number;
 };
 
+// Where the records start: after a UTF-8 byte-order mark, when there is one.
+size_t WithoutByteOrderMark(std::string_view data) {
+    return data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 bool Blank(std::string_view s) {
     return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 // Records of a fixed-width file: LF or CR LF line ends, a last line without one is fine, and so are
-// blank lines at the end (an editor or a download may add one). `source` names the file in errors.
-std::vector<TLine> SplitRecords(std::string_view data, size_t width, const char* what,
+// blank lines at the end (an editor or a download may add one), a UTF-8 byte-order mark before the
+// first record, and a record whose trailing blanks an editor cut, as long as it still reaches
+// `shortest` (the end of its state field) and no longer ends in a blank. `source` names the file in errors.
+std::vector<TLine> SplitRecords(std::string_view data, size_t width, size_t shortest, const char* what,
                                 const std::string& source) {
     std::vector<TLine> lines;
-    size_t number = 0, pos = 0;
+    size_t number = 0;
+    size_t pos = WithoutByteOrderMark(data);
     while (pos < data.size()) {
         size_t end = data.find('\n', pos);
         std::string_view line =
@@ -49,13 +59,24 @@ std::vector<TLine> SplitRecords(std::string_view data, size_t width, const char*
         pos = end == std::string_view::npos ? data.size() : end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() != width)
+        // A record whose blanks were cut ends in something else: one that is short but still ends in
+        // blanks lost characters elsewhere.
+        const bool cut = line.size() < width && line.size() >= shortest && line.back() != ' ';
+        if (line.size() != width && !cut)
             throw TToolError((source.empty() ? std::string() : source + ": ") + "line " +
                              std::to_string(number) + ": " + std::to_string(line.size()) + " characters, a " +
                              what + " record has " + std::to_string(width));
         lines.push_back({line, number});
     }
     return lines;
+}
+
+// A record at its full width: one whose trailing blanks were cut gets them back (in `room`).
+std::string_view FullWidth(std::string_view line, size_t width, std::string& room) {
+    if (line.size() >= width) return line;
+    room.assign(line);
+    room.resize(width, ' ');
+    return room;
 }
 
 // Positions counted from 1 as the directory layouts give them; trailing blanks dropped.
@@ -180,17 +201,28 @@ bool RoutingCheckDigitValid(std::string_view number) {
     return sum % 10 == 0;
 }
 
+std::optional<TDirectoryKind> DirectoryKindOf(std::string_view directory) {
+    std::string_view first = directory.substr(WithoutByteOrderMark(directory));
+    first = first.substr(0, first.find('\n'));
+    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+    if (first.size() >= kFedAchShortest && first.size() <= kFedAchWidth) return TDirectoryKind::FedAch;
+    if (first.size() >= kFedwireShortest && first.size() <= kFedwireWidth) return TDirectoryKind::Fedwire;
+    return std::nullopt;
+}
+
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
                            const std::string& commentUtf8, std::ostream& log, const std::string& source,
                            const TImportProgress& progress) {
     TImportReport report;
-    std::vector<TLine> lines = SplitRecords(directory, kFedAchWidth, "FedACH", source);
+    std::vector<TLine> lines = SplitRecords(directory, kFedAchWidth, kFedAchShortest, "FedACH", source);
     report.Lines = lines.size();
     TReporter others(log, "lines with another office code"), cuts(log, "cut city names");
     std::vector<TRow> rows;
     rows.reserve(lines.size());
-    for (const TLine& l : lines) {
+    std::string room;
+    for (TLine l : lines) {
         if (l.Number % kProgressStep == 0) Progress(progress, l.Number, lines.size());
+        l.Text = FullWidth(l.Text, kFedAchWidth, room);
         char office = l.Text[9];
         if (office == 'O') {
             ++report.MainOffices;
@@ -231,13 +263,15 @@ TImportReport ImportFedwire(std::string_view directory, const std::string& outFi
                             const std::string& commentUtf8, std::ostream& log, const std::string& source,
                             const TImportProgress& progress) {
     TImportReport report;
-    std::vector<TLine> lines = SplitRecords(directory, kFedwireWidth, "Fedwire", source);
+    std::vector<TLine> lines = SplitRecords(directory, kFedwireWidth, kFedwireShortest, "Fedwire", source);
     report.Lines = lines.size();
     TReporter cuts(log, "cut city names");
     std::vector<TRow> rows;
     rows.reserve(lines.size());
-    for (const TLine& l : lines) {
+    std::string room;
+    for (TLine l : lines) {
         if (l.Number % kProgressStep == 0) Progress(progress, l.Number, lines.size());
+        l.Text = FullWidth(l.Text, kFedwireWidth, room);
         rows.push_back(
             {l.Number,
              {Field(l.Text, 1, 9), Field(l.Text, 28, 63), RoutingCity(Field(l.Text, 66, 90), l.Number, cuts),

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,14 @@
 namespace exchange {
 
 enum class TAchLayout { Aba, Routing };
+enum class TDirectoryKind { FedAch, Fedwire };
+
+// The routing table's city field holds this many characters; longer names are cut and counted.
+inline constexpr size_t kRoutingCityLength = 21;
+
+// Which directory a text holds, by its first record's length (its trailing blanks may be cut); none
+// when that length fits neither.
+std::optional<TDirectoryKind> DirectoryKindOf(std::string_view directory);
 
 // What an import did, for the report on stderr.
 struct TImportReport {
@@ -38,7 +47,9 @@ class TImportCancelled : public std::runtime_error {
     TImportCancelled() : std::runtime_error("import cancelled") {}
 };
 
-// FedACH participant directory (155-character records) into the ABA or the routing layout.
+// FedACH participant directory (155-character records) into the ABA or the routing layout. A UTF-8
+// byte-order mark before the first record is skipped, and a record whose trailing blanks were cut is
+// read as if they were there (it must still reach the state field).
 // `log` gets one line per reported record (at most a few of each kind) and the counts.
 // Throws TToolError naming the file (`source`, when given) and the line for a record of the wrong
 // length. Nothing is written on failure.
@@ -46,7 +57,7 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
                            const std::string& commentUtf8, std::ostream& log, const std::string& source = {},
                            const TImportProgress& progress = {});
 
-// Fedwire participant directory (101-character records) into the routing layout.
+// Fedwire participant directory (101-character records) into the routing layout, read as leniently.
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
                             const std::string& commentUtf8, std::ostream& log, const std::string& source = {},
                             const TImportProgress& progress = {});

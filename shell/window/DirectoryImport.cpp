@@ -31,15 +31,12 @@ namespace {
 
 constexpr int kAbaTag = 0, kRoutingTag = 8;
 
-enum class TDirectoryKind { FedAch, Fedwire };
+using exchange::TDirectoryKind;
 
-// Which directory a file holds: by the length of its first record, else by its name (the importer then
-// says which line is wrong).
+// Which directory a file holds: by its first record (as the importers read it), else by its name (the
+// importer then says which line is wrong).
 TDirectoryKind KindOf(std::string_view text, const QString& file) {
-    std::string_view first = text.substr(0, text.find('\n'));
-    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
-    if (first.size() == 155) return TDirectoryKind::FedAch;
-    if (first.size() == 101) return TDirectoryKind::Fedwire;
+    if (const std::optional<TDirectoryKind> kind = exchange::DirectoryKindOf(text)) return *kind;
     return QFileInfo(file).fileName().startsWith(QStringLiteral("fpddir"), Qt::CaseInsensitive)
                ? TDirectoryKind::Fedwire
                : TDirectoryKind::FedAch;
@@ -192,7 +189,14 @@ bool TDirectoryImport::ImportFile(int tag, const QString& file) {
     const size_t skipped = report.OtherOffice + report.Duplicates;
     QString message =
         QStringLiteral("%1 records imported from %2").arg(report.Written).arg(QFileInfo(file).fileName());
-    if (skipped > 0) message += QStringLiteral(" (%1 lines skipped)").arg(skipped);
+    // The same counts as the tool's summary gives.
+    QStringList notes;
+    if (skipped > 0) notes << QStringLiteral("%1 lines skipped").arg(skipped);
+    if (report.CutCities > 0)
+        notes << QStringLiteral("%1 city names cut to %2 characters")
+                     .arg(report.CutCities)
+                     .arg(exchange::kRoutingCityLength);
+    if (!notes.isEmpty()) message += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
     form_.Status().SetText(TStatusPanels::kMessage, message);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "tests/exchange/ToolTestSupport.h"
 
 #include <filesystem>
+#include <sstream>
 
 using namespace exchange;
 using namespace exchange::test;
@@ -185,3 +186,70 @@ TEST(DirectoryImport, RoutingCheckDigit) {
 }
 
 } // namespace
+
+namespace {
+
+// Each line of a text with `blank` characters before its end blanked, then every trailing blank cut, as
+// an editor that strips them leaves it.
+std::string CutTrailingBlanks(const std::string& text, size_t blank) {
+    std::string out, line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        if (line.size() >= blank) line.replace(line.size() - blank, blank, blank, ' ');
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + (cr ? "\r\n" : "\n");
+    }
+    return out;
+}
+
+} // namespace
+
+// What editors and downloads make of a directory: a byte-order mark before the first record and the
+// blanks at the ends of records cut. Such a file builds the same table as the file itself; a record
+// cut short of its state field is still refused, and the kind of a directory is told by its first
+// record either way.
+TEST(DirectoryImport, AByteOrderMarkAndCutTrailingBlanksAreRead) {
+    TScratchDir dir;
+    const std::string fedach = ReadBytes(Fixture("fedach-sample.txt"));
+    // The Fedwire sample ends in a date the table does not keep: blanked, its records end in blanks.
+    struct Case {
+        std::string name, whole;
+        std::vector<std::string> command; // the file and the output are added
+    };
+    const Case cases[] = {
+        {"aba", fedach, {"import-fedach", "--as", "aba"}},
+        {"routing", WithCrLf(fedach), {"import-fedach", "--as", "routing"}},
+        {"fedwire", ReadBytes(Fixture("fedwire-sample.txt")), {"import-fedwire"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The Fedwire records end in a date the table does not keep: blanked, they end in blanks.
+        const std::string edited = "\xEF\xBB\xBF" + CutTrailingBlanks(c.whole, c.name == "fedwire" ? 8 : 0);
+        ASSERT_LT(edited.size(), c.whole.size()); // blanks were cut
+        auto run = [&](const std::string& text, const std::string& out) {
+            std::vector<std::string> args = {c.command[0], dir.Write(out + ".txt", text), dir.File(out)};
+            args.insert(args.end(), c.command.begin() + 1, c.command.end());
+            return RunTool(args);
+        };
+        const TRunResult whole = run(c.whole, c.name + "-whole.dat");
+        const TRunResult cut = run(edited, c.name + "-cut.dat");
+        ASSERT_EQ(whole.Code, 0) << whole.Err;
+        ASSERT_EQ(cut.Code, 0) << cut.Err;
+        EXPECT_EQ(ExportOf(dir.File(c.name + "-cut.dat")), ExportOf(dir.File(c.name + "-whole.dat")));
+        EXPECT_EQ(DirectoryKindOf(edited),
+                  c.name == "fedwire" ? TDirectoryKind::Fedwire : TDirectoryKind::FedAch);
+    }
+
+    // A record cut before the end of its state field is not one whose blanks were cut.
+    const std::string first = fedach.substr(0, fedach.find('\n'));
+    const std::string cut = dir.Write("cut.txt", first.substr(0, 128) + "\n");
+    const TRunResult r = RunTool({"import-fedach", cut, dir.File("cut.dat"), "--as", "aba"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, cut + ": line 1: 128 characters, a FedACH record has 155\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("cut.dat")));
+    EXPECT_EQ(DirectoryKindOf("012000014O too short\n"), std::nullopt);
+    EXPECT_EQ(DirectoryKindOf("\xEF\xBB\xBF" + first + "\r\n"), TDirectoryKind::FedAch);
+}

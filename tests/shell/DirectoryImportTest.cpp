@@ -4,6 +4,7 @@
 #include "shell/window/DirectoryImport.h"
 #include "browser/GridModel.h"
 #include "engine/TallyCursor.h"
+#include "exchange/Importers.h"
 #include "shell/app/Tellary.h"
 #include "shell/dialogs/Info.h"
 #include "shell/window/LookupBox.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <sstream>
 
 using namespace tellary;
 using namespace tellary::test;
@@ -266,6 +269,36 @@ class DirectoryImportTest : public QObject {
             QCOMPARE(form.RecordTotals()[tag], FixtureRecords(TableOfTag(tag)));
         QCOMPARE(QString::fromStdString(form.TableOfTag(kZip)->TableName()),
                  QDir(program.path()).filePath(QStringLiteral("zips.dat")));
+    }
+
+    // A directory as an editor or a download leaves it (a byte-order mark, the records' trailing blanks
+    // cut) imports; a city cut to the field's length is counted in the status as the tool counts it.
+    void editedDirectoryImportsAndCutCitiesAreCounted() {
+        TImportWindow w(true);
+        w.Start();
+        QTemporaryDir dir;
+        QByteArray fedwire = "\xEF\xBB\xBF";
+        const QList<QByteArray> lines = Bytes(Fixture("fedwire-sample.txt")).split('\n');
+        for (QByteArray line : lines) {
+            if (line.isEmpty()) continue;
+            line.replace(93, 8, QByteArray(8, ' ')); // no date: the record ends in blanks
+            while (line.endsWith(' '))
+                line.chop(1);
+            fedwire += line + "\r\n";
+        }
+        w.Chosen = WriteText(QDir(dir.path()), "fpddir.txt", fedwire);
+        w.Import().Item(kRouting)->trigger();
+        QVERIFY2(w.Errors.isEmpty(), qPrintable(w.Errors.join(QLatin1Char('\n'))));
+        std::ostringstream log;
+        const exchange::TImportReport tool = exchange::ImportFedwire(
+            fedwire.toStdString(), QDir(dir.path()).filePath(QStringLiteral("tool.dat")).toStdString(), {},
+            log);
+        QCOMPARE(tool.CutCities, size_t(1));
+        QCOMPARE(w.Table(kRouting).RecordCount(), int(tool.Written));
+        QVERIFY2(w.Message().contains(QStringLiteral("1 city names cut to 21 characters")),
+                 qPrintable(w.Message()));
+        QVERIFY(
+            QString::fromStdString(log.str()).contains(QStringLiteral("city names cut to 21 characters: 1")));
     }
 
     // Cancel in the progress dialog leaves the table as it was, in the window and on disk.
