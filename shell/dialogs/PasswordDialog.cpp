@@ -5,9 +5,12 @@
 #include "engine/TallySession.h"
 #include "engine/Win1252.h"
 #include "ui/EngineText.h"
+#include "ui/PasswordSubject.h"
 #include "ui/ProgramTitle.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace tellary {
 
@@ -46,6 +51,20 @@ void TPasswordDialog::SetPassword(const QString& text) {
 
 QString TPasswordDialog::Password() const {
     return edit_->text();
+}
+
+void TPasswordDialog::SetSubject(const QString& file) {
+    const QString name = QFileInfo(file).fileName();
+    label_->setText(QStringLiteral("Enter password for %1:").arg(name));
+    label_->setToolTip(QDir::toNativeSeparators(file));
+    // A long name wraps: the dialog grows by the label's extra lines.
+    const int extra = std::max(0, label_->heightForWidth(label_->width()) - label_->height());
+    if (extra == 0) return;
+    label_->resize(label_->width(), label_->height() + extra);
+    for (QWidget* w :
+         {static_cast<QWidget*>(edit_), static_cast<QWidget*>(ok_), static_cast<QWidget*>(cancel_)})
+        w->move(w->x(), w->y() + extra);
+    setFixedSize(width(), height() + extra);
 }
 
 namespace {
@@ -87,8 +106,13 @@ void InstallPasswordDialog(QWidget* parent) {
     tally::TTallySession& session = tally::TTallySession::Instance();
     session.OnPasswordRequest = [owner](std::string& password) {
         TPasswordDialog dialog(owner.data());
+        TPasswordSubject* subject = TPasswordSubject::Current();
+        if (subject) dialog.SetSubject(subject->File());
         dialog.SetPassword(FromEngineText(password));
-        if (dialog.exec() != QDialog::Accepted) return false;
+        if (dialog.exec() != QDialog::Accepted) {
+            if (subject) subject->SetCancelled();
+            return false;
+        }
         password = ToEngineText(dialog.Password());
         return true;
     };

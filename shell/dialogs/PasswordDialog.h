@@ -17,6 +17,8 @@ class TPasswordDialog : public QDialog {
     // Pre-fills the edit (the last entry) and selects it, so typing replaces it.
     void SetPassword(const QString& text);
     QString Password() const;
+    // Names the table that asks ("Enter password for aba.dat:"), its whole path in the tip.
+    void SetSubject(const QString& file);
 
     QLineEdit* Edit() const { return edit_; }
     QLabel* Label() const { return label_; }
@@ -38,7 +40,8 @@ class TPasswordDialog : public QDialog {
 };
 
 // Makes the dialog the session's way of asking for a password, and shows "Password is invalid. Try
-// again" after a wrong one when another prompt follows. `parent` may be null.
+// again" after a wrong one when another prompt follows. The table that asks is named when a
+// TPasswordSubject is current, and a Cancel is recorded there. `parent` may be null.
 void InstallPasswordDialog(QWidget* parent = nullptr);
 
 } // namespace tellary

@@ -24,6 +24,7 @@
 #include "ui/ErrorHandler.h"
 #include "ui/FileWrite.h"
 #include "ui/GuardedConnect.h"
+#include "ui/PasswordSubject.h"
 #include "ui/ProgramTitle.h"
 
 #include <QApplication>
@@ -303,6 +304,7 @@ void TMainForm::FormCreate() {
     const std::string userTables = QFile::encodeName(userTablesDir_).toStdString();
     const std::vector<std::string> bundledDirs =
         exchange::BundledTableDirs(QFile::encodeName(programDir_).toStdString());
+    QStringList bundledInstead; // the user's protected tables whose password was not given
     QString failed;
     // Each failure is listed by its file; the reasons say what is wrong, each naming its file once.
     auto noteFailure = [&](const tally::TTallyTable& t, QString reason) {
@@ -312,17 +314,36 @@ void TMainForm::FormCreate() {
         if (reason.startsWith(component)) reason.remove(0, component.size());
         startFailures_ << (reason.contains(file) ? reason : file + QStringLiteral(": ") + reason);
     };
-    for (int table : OpeningOrder()) {
-        tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
-        t.SetTableName(exchange::FindTablePath(bundledDirs, userTables, TableSpec(table).FileName));
+    // Opens a table; a failure is noted, except a cancelled password prompt when `cancelled` is given
+    // to be told of it.
+    auto openTable = [&](tally::TTallyTable& t, bool* cancelled) {
+        TPasswordSubject asking(QFile::decodeName(QByteArray::fromStdString(t.TableName())));
         try {
             t.SetFormatSettings(fs);
             t.Open();
         } catch (const std::exception& e) {
-            noteFailure(t, FromEngineText(e.what()));
+            if (cancelled && asking.Cancelled())
+                *cancelled = true;
+            else
+                noteFailure(t, FromEngineText(e.what()));
         } catch (...) {
             noteFailure(t, QStringLiteral("Error opening table"));
         }
+    };
+    for (int table : OpeningOrder()) {
+        tally::TTallyTable& t = pagesByTable_[static_cast<size_t>(table)]->Table();
+        const std::string_view file = TableSpec(table).FileName;
+        const std::string path = exchange::FindTablePath(bundledDirs, userTables, file);
+        const std::string bundled = exchange::FindTablePath(bundledDirs, {}, file);
+        t.SetTableName(path);
+        bool cancelled = false;
+        openTable(t, path != bundled ? &cancelled : nullptr);
+        if (!cancelled) continue;
+        // The user's own protected table, its password not given: the bundled one stands in, as if the
+        // user's file were not there. The bundled tables themselves keep the rule above.
+        bundledInstead << QFile::decodeName(QByteArray::fromStdString(path));
+        t.SetTableName(bundled);
+        openTable(t, nullptr);
     }
 
     // 6. Report the failures once; the program then ends without writing anything.
@@ -347,6 +368,10 @@ void TMainForm::FormCreate() {
 
     // 9. The status bar and the navigation buttons follow the first page.
     PageControlChange();
+    if (!bundledInstead.isEmpty() && !startFailed_)
+        status_->SetText(TStatusPanels::kMessage,
+                         QStringLiteral("No password given for %1: the bundled table is shown in its place")
+                             .arg(QDir::toNativeSeparators(bundledInstead.join(QStringLiteral(", ")))));
 }
 
 void TMainForm::AddCloseStep(TCloseOrder order, QString name, TCloseSequence::TStep step) {

@@ -4,13 +4,16 @@
 #include "shell/window/DirectoryImport.h"
 #include "browser/GridModel.h"
 #include "engine/TallyCursor.h"
+#include "engine/TallySession.h"
 #include "exchange/Importers.h"
 #include "shell/app/Tellary.h"
 #include "shell/dialogs/Info.h"
+#include "shell/dialogs/PasswordDialog.h"
 #include "shell/window/LookupBox.h"
 #include "shell/window/MainForm.h"
 #include "tests/browser/PageFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -44,6 +47,19 @@ bool WriteSampleTable(const QString& path, int table) {
         for (int f = 0; f < static_cast<int>(defs.size()); ++f)
             store.StoreText(*rec, f, f == 1 ? "SAMPLE ROW - NOT A REAL BANK" : "0");
     }
+    std::string reason;
+    return store.SaveToFile(path.toStdString(), 0, false, "", reason);
+}
+
+// A table of the fixture's fields, protected by `password`.
+bool WriteProtectedTable(const QString& path, int table, const std::string& password) {
+    tally::TTallyCursor store;
+    std::vector<tally::TTallyFieldDef> defs;
+    for (const std::string& f : TableFields(table))
+        defs.push_back(tally::FieldDef(f, 's', 40));
+    store.DefineFields(defs);
+    store.StoreText(*store.AppendRecord(), 0, "PROTECTED");
+    store.SetPassword(password);
     std::string reason;
     return store.SaveToFile(path.toStdString(), 0, false, "", reason);
 }
@@ -269,6 +285,46 @@ class DirectoryImportTest : public QObject {
             QCOMPARE(form.RecordTotals()[tag], FixtureRecords(TableOfTag(tag)));
         QCOMPARE(QString::fromStdString(form.TableOfTag(kZip)->TableName()),
                  QDir(program.path()).filePath(QStringLiteral("zips.dat")));
+    }
+
+    // The user's own protected table names itself in the prompt; Cancel opens the bundled table in
+    // its place and says so. A bundled protected table cancelled still ends the start.
+    void cancelledUserTableGivesWayToTheBundledOne() {
+        tally::TTallySession::Instance().ClearPasswords();
+        InstallPasswordDialog();
+        QStringList prompts;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<TPasswordDialog*>(QApplication::activeModalWidget())) {
+                prompts << d->Label()->text();
+                d->CancelButton()->click();
+            }
+        });
+        driver.start(20);
+
+        TImportWindow w;
+        QVERIFY(QDir().mkpath(w.UserDir()));
+        QVERIFY(WriteProtectedTable(w.UserTable("aba.dat"), 1, "secret"));
+        w.Start();
+        QCOMPARE(prompts, QStringList{QStringLiteral("Enter password for aba.dat:")});
+        QVERIFY2(!w.Form->StartFailed(), qPrintable(w.StartErrors.join(QLatin1Char('\n'))));
+        QCOMPARE(w.Form->RecordTotals()[kAba], FixtureRecords(1));
+        QCOMPARE(QString::fromStdString(w.Table(kAba).TableName()), QStringLiteral("aba.dat"));
+        QVERIFY2(w.Message().contains(QDir::toNativeSeparators(w.UserTable("aba.dat"))) &&
+                     w.Message().contains(QStringLiteral("bundled")),
+                 qPrintable(w.Message()));
+
+        prompts.clear();
+        TImportWindow bundled;
+        QVERIFY(WriteProtectedTable(bundled.Cwd().filePath(QStringLiteral("aba.dat")), 1, "secret"));
+        bundled.Start();
+        QCOMPARE(prompts, QStringList{QStringLiteral("Enter password for aba.dat:")});
+        QVERIFY(bundled.Form->StartFailed());
+        QVERIFY2(bundled.StartErrors.value(0).contains(QStringLiteral("\n\raba.dat")),
+                 qPrintable(bundled.StartErrors.value(0)));
+        driver.stop();
+        tally::TTallySession::Instance().OnPasswordRequest = nullptr;
+        tally::TTallySession::Instance().OnWrongPassword = nullptr;
     }
 
     // A directory as an editor or a download leaves it (a byte-order mark, the records' trailing blanks
