@@ -1,6 +1,7 @@
 // A table page: its table and grid, the grid's look and selection mode, and the two following each other.
 #include "browser/TablePage.h"
 
+#include "browser/GridKeys.h"
 #include "browser/GridModel.h"
 #include "browser/RollUpPanel.h"
 #include "browser/SelectionOrder.h"
@@ -122,6 +123,7 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
         layout->addWidget(panel_->Panel, 0);
     }
     setFocusProxy(grid_);
+    AttachGridKeys(grid_);
     AttachTitleSort(*this);
     if (entry.MultiSelect) selectionOrder_ = new TSelectionOrder(grid_->selectionModel(), this);
 
