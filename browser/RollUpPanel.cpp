@@ -1,6 +1,8 @@
 // The roll-up panel: caption bar, roll-up button and the content it hides.
 #include "browser/RollUpPanel.h"
 
+#include "ui/ActionButton.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,9 +22,8 @@ TRollUpPanel::TRollUpPanel(const QString& caption, QWidget* parent) : QFrame(par
     QFont bold = caption_->font();
     bold.setBold(true);
     caption_->setFont(bold);
-    button_ = new QToolButton(header_);
+    button_ = new TActionButton(header_); // a Tab stop: the keyboard rolls the panel too
     button_->setAutoRaise(true);
-    button_->setFocusPolicy(Qt::NoFocus);
     auto* headerLayout = new QHBoxLayout(header_);
     headerLayout->setContentsMargins(6, 1, 2, 1);
     headerLayout->addWidget(caption_);

@@ -4,6 +4,7 @@
 #include "browser/KeyFilter.h"
 #include "browser/RollUpPanel.h"
 #include "browser/TextFit.h"
+#include "ui/ActionButton.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -117,9 +118,10 @@ class TBoxSizer : public QObject {
 };
 
 QToolButton* MakeChevronButton(const QString& text, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    auto* button = new TActionButton(parent);
     button->setText(text);
-    button->setPopupMode(QToolButton::MenuButtonPopup); // the menu opens from the arrow only
+    // The menu opens from the arrow, or by Alt+Down or F4; a click, Return or Space runs the command.
+    button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setMinimumWidth(84);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -184,11 +186,13 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
     buttons->setSpacing(4);
     sp.FindButton = MakeChevronButton(QStringLiteral("Find"), content);
     sp.FilterButton = MakeChevronButton(QStringLiteral("Filter"), content);
-    sp.FindButton->setToolTip(QStringLiteral("Find the exact texts typed, case-sensitive, from the record "
-                                             "after the current one (from the first record after a move). "
-                                             "F3 finds again; Ctrl+F goes to the first box"));
+    sp.FindButton->setToolTip(
+        QStringLiteral("Find the exact texts typed, case-sensitive, from the record "
+                       "after the current one (from the first record after a move). "
+                       "F3 finds again; Ctrl+F goes to the first box; Alt+Down opens the menu"));
     sp.FilterButton->setToolTip(
-        QStringLiteral("Show the records whose fields begin with the typed texts, in any case"));
+        QStringLiteral("Show the records whose fields begin with the typed texts, in any case; "
+                       "Alt+Down opens the menu"));
     if (entry.Layout == TPanelLayout::Row) {
         // Line the buttons up with the boxes rather than the labels.
         auto* row = new QHBoxLayout;
