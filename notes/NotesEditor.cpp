@@ -239,6 +239,13 @@ void TNotesEditor::SetData(const TNotesData& data) {
     properties_ = data.Properties;
     QTextDocument* doc = edit_->document();
     doc->setUndoRedoEnabled(false);
+    // Text with no size or font of its own shows in the normal style, as the toolbar says and as it is
+    // saved, not in the program's font.
+    const TTextStyle& normal = sheet_.Text(tsNormal);
+    QFont shown = doc->defaultFont();
+    if (!normal.FontName.isEmpty()) shown.setFamilies({normal.FontName});
+    shown.setPointSize(normal.Size);
+    doc->setDefaultFont(shown);
     SetDocument(*doc, data);
     doc->setUndoRedoEnabled(true);
     QTextCursor c(doc);

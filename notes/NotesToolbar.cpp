@@ -4,13 +4,16 @@
 
 #include "notes/NotesDocument.h"
 #include "notes/NotesIcons.h"
+#include "ui/ActionButton.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QStyleOptionToolButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,12 +26,19 @@ namespace tellary::notes {
 namespace {
 
 // A colour button: its arrow says which colour the shared menu sets before the menu opens.
-class TColorButton : public QToolButton {
+class TColorButton : public TActionButton {
   public:
-    using QToolButton::QToolButton;
+    using TActionButton::TActionButton;
     std::function<void()> OnChevron;
 
   protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // The keys that open the menu say first which colour it sets, as the arrow does.
+        const bool opens = (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) ||
+                           (e->key() == Qt::Key_F4 && e->modifiers() == Qt::NoModifier);
+        if (opens && OnChevron) OnChevron();
+        TActionButton::keyPressEvent(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         QStyleOptionToolButton opt;
         initStyleOption(&opt);
@@ -101,7 +111,7 @@ void TNotesEditor::BuildToolBar() {
     colorMenu_->setObjectName(QStringLiteral("ColorMenu"));
     for (const Def& s : kDefs) {
         const bool color = s.button == TNotesButton::TextColor || s.button == TNotesButton::BackColor;
-        QToolButton* b = color ? new TColorButton(toolBar_) : new QToolButton(toolBar_);
+        QToolButton* b = color ? new TColorButton(toolBar_) : new TActionButton(toolBar_);
         b->setIcon(NotesButtonIcon(s.button, palette().color(QPalette::WindowText)));
         b->setToolTip(QString::fromLatin1(s.hint));
         b->setAccessibleName(b->toolTip()); // the buttons show pictures only
@@ -118,6 +128,24 @@ void TNotesEditor::BuildToolBar() {
         buttons_[static_cast<size_t>(s.button)] = b;
     }
     Button(TNotesButton::AlignLeft)->setChecked(true);
+    // Tab is text in the editor: Escape is the way out, to the toolbar, where Tab goes on as anywhere.
+    auto* out = new QShortcut(QKeySequence(Qt::Key_Escape), edit_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(out, &QShortcut::activated, this, [this] { fontBox_->setFocus(Qt::ShortcutFocusReason); });
+    edit_->setAccessibleDescription(QStringLiteral("Esc leaves the text for its toolbar"));
+
+    // The usual keys of the three text styles, while the editor has the focus; the hints name them.
+    const std::pair<TNotesButton, QKeySequence::StandardKey> kStyleKeys[] = {
+        {TNotesButton::Bold, QKeySequence::Bold},
+        {TNotesButton::Italic, QKeySequence::Italic},
+        {TNotesButton::Underline, QKeySequence::Underline},
+    };
+    for (const auto& [button, key] : kStyleKeys) {
+        QToolButton* b = Button(button);
+        const QKeySequence keys(key);
+        b->setToolTip(b->toolTip() + QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText)));
+        auto* shortcut = new QShortcut(keys, edit_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, b, &QToolButton::click);
+    }
 
     for (TNotesButton b : {TNotesButton::Bold, TNotesButton::Italic, TNotesButton::Underline}) {
         const int code = b == TNotesButton::Bold ? 1 : b == TNotesButton::Italic ? 2 : 3;
@@ -145,22 +173,30 @@ void TNotesEditor::BuildMenus() {
         TNotesItem item;
         const char* text;
         bool separatorBefore;
+        QKeySequence::StandardKey key; // the editor's own key for it, shown in the menu
     };
     static constexpr Def kDefs[kNotesItemCount] = {
-        {TNotesItem::Undo, "Undo", false},
-        {TNotesItem::Redo, "Redo", false},
-        {TNotesItem::Cut, "Cut", true},
-        {TNotesItem::Copy, "Copy", false},
-        {TNotesItem::Paste, "Paste", false},
-        {TNotesItem::Delete, "Delete", false},
-        {TNotesItem::SelectAll, "Select All", false},
-        {TNotesItem::MakeHyperlink, "Make Hyperlink", true},
-        {TNotesItem::RemoveHyperlink, "Remove Hyperlink", false},
+        {TNotesItem::Undo, "Undo", false, QKeySequence::Undo},
+        {TNotesItem::Redo, "Redo", false, QKeySequence::Redo},
+        {TNotesItem::Cut, "Cut", true, QKeySequence::Cut},
+        {TNotesItem::Copy, "Copy", false, QKeySequence::Copy},
+        {TNotesItem::Paste, "Paste", false, QKeySequence::Paste},
+        {TNotesItem::Delete, "Delete", false, QKeySequence::Delete},
+        {TNotesItem::SelectAll, "Select All", false, QKeySequence::SelectAll},
+        {TNotesItem::MakeHyperlink, "Make Hyperlink", true, QKeySequence::UnknownKey},
+        {TNotesItem::RemoveHyperlink, "Remove Hyperlink", false, QKeySequence::UnknownKey},
     };
     for (const Def& s : kDefs) {
         if (s.separatorBefore) contextMenu_->addSeparator();
-        items_[static_cast<size_t>(s.item)] = contextMenu_->addAction(QString::fromLatin1(s.text));
+        QAction* a = contextMenu_->addAction(QString::fromLatin1(s.text));
+        if (s.key != QKeySequence::UnknownKey) a->setShortcuts(s.key);
+        items_[static_cast<size_t>(s.item)] = a;
     }
+    // A link has a key of its own, in the editor (the others are the editor's keys already).
+    QAction* link = Item(TNotesItem::MakeHyperlink);
+    link->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    link->setShortcutContext(Qt::WidgetShortcut);
+    edit_->addAction(link);
     connect(Item(TNotesItem::Undo), &QAction::triggered, edit_, &QTextEdit::undo);
     connect(Item(TNotesItem::Redo), &QAction::triggered, edit_, &QTextEdit::redo);
     connect(Item(TNotesItem::Cut), &QAction::triggered, edit_, &QTextEdit::cut);
