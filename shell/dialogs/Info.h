@@ -3,7 +3,9 @@
 #pragma once
 #include "browser/Catalogue.h"
 
+#include "ui/ActionButton.h"
 #include <QDialog>
+
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
@@ -16,7 +18,7 @@ class QPushButton;
 namespace tellary {
 
 // A navy label that opens an address on click: underlined while the mouse is over it.
-class TLinkLabel : public QLabel {
+class TLinkLabel : public TLinkText {
     Q_OBJECT
   public:
     explicit TLinkLabel(const QString& text, QWidget* parent = nullptr);
@@ -72,6 +74,8 @@ class TAbout : public QDialog {
     QLabel* CaptionLabel(int row) const { return captions_[static_cast<size_t>(row)]; }
     QLabel* CountLabel(int row) const { return counts_[static_cast<size_t>(row)]; }
     QPushButton* CopyAccountButton() const { return copyAccount_; }
+    // The default button.
+    QPushButton* CloseButton() const { return close_; }
     QLabel* NoticeLabel() const { return notice_; }
     TLinkLabel* LinkLabel() const { return link_; }
 
@@ -84,7 +88,8 @@ class TAbout : public QDialog {
     std::array<QLabel*, kCountRows> captions_{};
     std::array<QLabel*, kCountRows> counts_{};
     QPushButton* copyAccount_ = nullptr;
-    QLabel* notice_ = nullptr;
+    QPushButton* close_ = nullptr;
+    TLinkText* notice_ = nullptr;
     TLinkLabel* link_ = nullptr;
 };
 
