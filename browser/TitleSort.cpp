@@ -6,6 +6,7 @@
 #include "engine/TallyTbl.h"
 #include "ui/GuardedConnect.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -34,6 +35,25 @@ void AttachTitleSort(TTablePage& page) {
         if (column < 0 || column >= page.Model()->columnCount()) return;
         TitleClick(page.Table(), page.Model()->Column(column).FieldName);
     });
+}
+
+QAction* AttachKeyboardSort(TTablePage& page) {
+    if (!page.Entry().Sortable) return nullptr;
+    QTableView* grid = page.Grid();
+    auto* item = new QAction(QStringLiteral("Sort by this column"), grid);
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setToolTip(QStringLiteral("Sort by the current cell's column, as a click on its title does"));
+    grid->addAction(item);
+    GuardedConnect(item, &QAction::triggered, &page, [&page] {
+        const int column = page.Grid()->currentIndex().column();
+        if (column < 0 || column >= page.Model()->columnCount()) return;
+        TitleClick(page.Table(), page.Model()->Column(column).FieldName);
+    });
+    page.Grid()->horizontalHeader()->setToolTip(
+        QStringLiteral("Click a title to sort by its column; again for the other way (keys: %1)")
+            .arg(item->shortcut().toString(QKeySequence::NativeText)));
+    return item;
 }
 
 } // namespace tellary

@@ -3,6 +3,8 @@
 #pragma once
 #include <string_view>
 
+class QAction;
+
 namespace tally {
 class TTallyTable;
 }
@@ -16,5 +18,9 @@ void TitleClick(tally::TTallyTable& table, std::string_view fieldName);
 
 // Connects the page's title clicks when its catalogue entry is sortable; other pages ignore them.
 void AttachTitleSort(TTablePage& page);
+
+// On a sortable page, the keyboard's title click: a grid menu item, with its key, that sorts by the
+// current cell's column as a click on its title does. Null on the other pages.
+QAction* AttachKeyboardSort(TTablePage& page);
 
 } // namespace tellary

@@ -81,14 +81,18 @@ void TConfig::Build() {
     switcher_->addItem(QStringLiteral("Browse..."), kBrowseEntry);
     switcher_->setMaxVisibleItems(switcher_->count() + 1);
     (new QVBoxLayout(skinGroup))->addWidget(switcher_);
+    // A screen reader names each control by its purpose (a list would be named by its value).
+    switcher_->setAccessibleName(QStringLiteral("Skin"));
 
     QGroupBox* brightGroup = group(" Change brightness ");
     brightness_ = TrackBar("TeTrackBar1", kMinBrightness, kMaxBrightness, brightGroup);
     (new QVBoxLayout(brightGroup))->addWidget(brightness_);
+    brightness_->setAccessibleName(QStringLiteral("Brightness"));
 
     QGroupBox* hueGroup = group(" Change hue ");
     hue_ = TrackBar("TeTrackBar2", kMinHue, kMaxHue, hueGroup);
     (new QVBoxLayout(hueGroup))->addWidget(hue_);
+    hue_->setAccessibleName(QStringLiteral("Hue"));
 
     QGroupBox* otherGroup = group(" Other options ");
     auto* otherLayout = new QVBoxLayout(otherGroup);

@@ -15,6 +15,7 @@
 #include "shell/settings/LocaleSettings.h"
 #include "shell/skins/Artwork.h"
 #include "shell/skins/SkinEngine.h"
+#include "shell/window/CommandKeys.h"
 #include "shell/window/Conf.h"
 #include "shell/window/DirectoryImport.h"
 #include "shell/window/ExportView.h"
@@ -111,6 +112,7 @@ TMainForm::TMainForm(TOptions options)
     GuardedConnect(ToolAction(TToolButton::Options), &QAction::triggered, this, [this] { config_->Open(); });
     frame_->UseActions(ToolAction(TToolButton::Options), ToolAction(TToolButton::About));
     GuardedConnect(frame_->ExitItem(), &QAction::triggered, this, &TMainForm::RequestExit);
+    GiveCommandsKeys(*this);
 }
 
 TMainForm::~TMainForm() = default;
@@ -269,6 +271,10 @@ void TMainForm::BuildControllers() {
     for (int i = 0; i < pageControl_->count(); ++i)
         pageControl_->setTabToolTip(i, pageControl_->tabText(i) +
                                            QStringLiteral(" (Ctrl+PgDn, Ctrl+PgUp: next and previous page)"));
+    // Tab is text in the notes: the page says how to leave them.
+    const int notesIndex = pageControl_->indexOf(notesPage_);
+    pageControl_->setTabToolTip(notesIndex, pageControl_->tabToolTip(notesIndex) +
+                                                QStringLiteral("; Esc goes from the text to its toolbar"));
 }
 
 void TMainForm::WatchSessionEnd() {
@@ -441,6 +447,8 @@ void TMainForm::showEvent(QShowEvent* event) {
         shown_ = true;
         raise();
         activateWindow();
+        // The keyboard starts in the page's grid, not on the toolbar that stands first in Tab order.
+        if (QWidget* page = pageControl_->currentWidget()) page->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -109,17 +109,19 @@ class MainFormTest : public QObject {
             if (qobject_cast<QWidgetAction*>(a)) continue; // the lookup box at the right end
             seen << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
         }
-        const QStringList expected = {"First Record",
-                                      "Previous Record",
-                                      "Next Record",
-                                      "Last Record",
+        // Each hint names the command's key.
+        const QStringList expected = {"First Record (Alt+Home)",
+                                      "Previous Record (Alt+PgUp)",
+                                      "Next Record (Alt+PgDown)",
+                                      "Last Record (Alt+End)",
                                       "|",
-                                      "Copy Selected Field",
-                                      "Copy Whole Selected Record",
-                                      "Export the records this page shows as CSV, tab-separated text or JSON",
+                                      "Copy Selected Field (Ctrl+C)",
+                                      "Copy Whole Selected Record (Ctrl+Alt+C)",
+                                      "Export the records this page shows as CSV, tab-separated text or JSON "
+                                      "(Ctrl+E)",
                                       "|",
-                                      "Program Options...",
-                                      "About...",
+                                      "Program Options... (Ctrl+,)",
+                                      "About... (F1)",
                                       "|",
                                       "Send to Tray (Ctrl+T)",
                                       "Exit (Ctrl+Q)"};
