@@ -1,6 +1,6 @@
 // The style the embedded skins draw with: Fusion, but with the frames of input boxes, lists, buttons,
-// check boxes and radio buttons in the palette's frame colour, so that every control stands out from
-// the window in dark skins as well as light ones.
+// check boxes, radio buttons and sliders (groove, handle and ticks) in the palette's frame colour, and
+// the grid's lines in its line colour, so that every control stands out in dark skins as in light ones.
 #pragma once
 #include <QProxyStyle>
 
@@ -14,6 +14,8 @@ class TSkinStyle : public QProxyStyle {
                        const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 };
 
 } // namespace tellary

@@ -243,6 +243,15 @@ QColor FrameColour(const QPalette& p) {
     return c;
 }
 
+QColor GridLineColour(const QPalette& p) {
+    // From the palette's mid tone, away from the cells until the line shows on either kind of row.
+    QColor c = p.color(QPalette::Mid);
+    for (int pass = 0; pass < 3; ++pass)
+        for (QPalette::ColorRole surface : {QPalette::Base, QPalette::AlternateBase})
+            c = Readable(c, p.color(surface), kFrameContrast + 0.2);
+    return c;
+}
+
 QString ShiftStyleSheet(const QString& sheet, int brightness, int hue) {
     if (brightness == 0 && hue == 0) return sheet;
     static const QRegularExpression colour(

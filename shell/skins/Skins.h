@@ -55,6 +55,10 @@ inline constexpr double kFrameContrast = 3.0;
 // window and the buttons of the palette by at least kFrameContrast.
 QColor FrameColour(const QPalette& palette);
 
+// The grid's column and row lines: they stand out from the cells (plain and alternate) by at least
+// kFrameContrast.
+QColor GridLineColour(const QPalette& palette);
+
 // A style sheet's colours (#rgb, #rrggbb, rgb(r, g, b)) shifted like a palette.
 QString ShiftStyleSheet(const QString& sheet, int brightness, int hue);
 

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSlider>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -274,6 +277,83 @@ class SkinsTest : public QObject {
                 const double markRatio = StrongestIn(image, mark, base);
                 QVERIFY2(markRatio >= 3.0,
                          qPrintable(t.Name() + QStringLiteral(": %1 mark %2").arg(b->text()).arg(markRatio)));
+            }
+        }
+        engine.SetNoTheme();
+    }
+
+    // The grid's column and row lines, and a slider's groove, handle and ticks, as the skin's style draws
+    // them: each stands out from what it lies on by 3:1 at least (no skin draws a line or tick that fades
+    // into its background).
+    void linesAndSlidersStandOut() {
+        TSkinEngine engine;
+        for (const TShifted& t : Extremes()) {
+            if (t.Hue == 128) continue;
+            engine.SetSkinIndex(t.Skin);
+            engine.SetBrightness(t.Brightness);
+            engine.SetHue(t.Hue);
+            const QPalette p = engine.Palette();
+            for (QPalette::ColorRole cells : {QPalette::Base, QPalette::AlternateBase}) {
+                const double ratio = ContrastRatio(GridLineColour(p), p.color(cells));
+                QVERIFY2(ratio >= 3.0,
+                         qPrintable(t.Name() +
+                                    QStringLiteral(": grid line on role %1 is %2").arg(cells).arg(ratio)));
+            }
+
+            QWidget host;
+            host.setAutoFillBackground(true);
+            auto* grid = new QTableWidget(3, 3, &host);
+            grid->setShowGrid(true);
+            grid->setGeometry(10, 10, 240, 110);
+            auto* slider = new QSlider(Qt::Horizontal, &host);
+            slider->setRange(-100, 100);
+            slider->setTickInterval(10);
+            slider->setTickPosition(QSlider::TicksBelow);
+            slider->setGeometry(10, 130, 240, 32);
+            host.resize(260, 170);
+            const QImage image = host.grab().toImage().scaled(host.size());
+            const QColor window = p.color(QPalette::Window), base = p.color(QPalette::Base);
+
+            // The line at the right edge of the first column, in the middle of the second row.
+            const QPoint line = grid->viewport()->mapTo(
+                &host, QPoint(grid->columnViewportPosition(0) + grid->columnWidth(0) - 1,
+                              grid->rowViewportPosition(1) + grid->rowHeight(1) / 2));
+            const double lineRatio = StrongestIn(image, QRect(line.x() - 1, line.y(), 3, 1), base);
+            QVERIFY2(lineRatio >= 3.0,
+                     qPrintable(t.Name() + QStringLiteral(": grid line drawn %1").arg(lineRatio)));
+
+            QStyleOptionSlider opt;
+            opt.initFrom(slider);
+            opt.orientation = Qt::Horizontal;
+            opt.minimum = slider->minimum();
+            opt.maximum = slider->maximum();
+            opt.sliderPosition = opt.sliderValue = slider->value();
+            opt.tickPosition = slider->tickPosition();
+            opt.tickInterval = slider->tickInterval();
+            opt.subControls = QStyle::SC_All;
+            const QStyle* style = slider->style();
+            const QRect handle =
+                style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider)
+                    .translated(slider->pos());
+            const QRect groove =
+                style->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, slider)
+                    .translated(slider->pos());
+            const struct {
+                const char* what;
+                QRect band;
+            } parts[] = {
+                {"handle", QRect(handle.left(), handle.center().y() - 1, 2, 3)},
+                {"groove", QRect(groove.left(), groove.center().y() - 1, 2, 3)},
+                // The ticks: the strip under the groove, at the first tick (the slider's left end).
+                {"ticks", QRect(slider->x(), groove.bottom() + 2, 12,
+                                slider->y() + slider->height() - groove.bottom() - 2)},
+            };
+            for (const auto& part : parts) {
+                const double ratio = StrongestIn(image, part.band, window);
+                QVERIFY2(
+                    ratio >= 3.0,
+                    qPrintable(t.Name() +
+                               QStringLiteral(": slider %1 %2").arg(QLatin1String(part.what)).arg(ratio)));
             }
         }
         engine.SetNoTheme();
