@@ -14,16 +14,44 @@
 #include "ui/ErrorHandler.h"
 #include "ui/GuardedConnect.h"
 
+#include <QGuiApplication>
+
 #include <memory>
 
 namespace tellary {
 
+namespace {
+
+constexpr double kCompactPoints = 8.0;
+
+// Whether a desktop session stands behind the display: its platform theme then gives the font the user
+// chose. Without one (a bare X server, the offscreen and minimal platforms) the font is Qt's fallback.
+bool DesktopNamesFont() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    return !qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") ||
+           !qEnvironmentVariableIsEmpty("DESKTOP_SESSION");
+}
+
+} // namespace
+
 void UseCompactFont() {
     // A compact 8-point font keeps the pages dense; the default column and status panel widths are scaled
     // to whatever font is in use, so their content fits in this one too.
-    QFont f = QApplication::font();
-    f.setPointSizeF(8.0);
-    QApplication::setFont(f);
+    QApplication::setFont(ProgramFont(QApplication::font(), false));
+}
+
+QFont ProgramFont(const QFont& desktop, bool desktopNamesFont) {
+    QFont f = desktop;
+    // A desktop font sized in pixels is taken as it is; one without a size gets the compact one.
+    if (desktopNamesFont && (desktop.pointSizeF() > 0 || desktop.pixelSize() > 0)) return f;
+    f.setPointSizeF(kCompactPoints);
+    return f;
+}
+
+void UseDesktopFont() {
+    // The layouts are sized from the font in use (8, 10 and 14 points all fit).
+    QApplication::setFont(ProgramFont(QApplication::font(), DesktopNamesFont()));
 }
 
 void OpenAboutFrom(TMainForm& mainForm, TAbout& about) {
@@ -42,7 +70,7 @@ int RunTellary(char* programPath) {
     TTellaryApplication app(argc, argv);
     // The skin goes on as the main window reads its settings; until then the desktop's style stays,
     // so "No theme" can go back to it.
-    UseCompactFont();
+    UseDesktopFont();
     // The program ends when the main window's close sequence has run, not when its last window
     // disappears: the main window may be in the tray while a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);
