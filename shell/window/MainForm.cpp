@@ -449,6 +449,9 @@ void TMainForm::showEvent(QShowEvent* event) {
         activateWindow();
         // The keyboard starts in the page's grid, not on the toolbar that stands first in Tab order.
         if (QWidget* page = pageControl_->currentWidget()) page->setFocus(Qt::ActiveWindowFocusReason);
+        // The stored bounds fit the client area to the desktop; the frame is known once shown (at a
+        // large scale its title bar would otherwise lie above the screen).
+        QTimer::singleShot(0, this, [this] { FitFrameOnScreen(*this); });
     }
 }
 

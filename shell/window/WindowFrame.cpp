@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -118,6 +119,31 @@ bool TWindowFrame::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return false;
+}
+
+QRect FitFrameToDesktop(QRect client, QMargins frame, QRect desktop, QSize minimum) {
+    if (desktop.isEmpty()) return client;
+    const QRect room = desktop.marginsRemoved(frame);
+    const int width = std::max(std::min(client.width(), room.width()), minimum.width());
+    const int height = std::max(std::min(client.height(), room.height()), minimum.height());
+    // The far edge inside the room where it fits; the near edge (title bar, left border) always.
+    auto fit = [](int edge, int extent, int from, int size) {
+        const int last = from + size - extent;
+        return std::max(from, std::min(edge, last));
+    };
+    return QRect(fit(client.x(), width, room.x(), room.width()),
+                 fit(client.y(), height, room.y(), room.height()), width, height);
+}
+
+void FitFrameOnScreen(QWidget& window) {
+    if (!window.isVisible() || window.isMaximized() || window.isFullScreen() || !window.screen()) return;
+    const QRect client = window.geometry();
+    const QRect outer = window.frameGeometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    const QRect fitted =
+        FitFrameToDesktop(client, frame, window.screen()->availableGeometry(), window.minimumSize());
+    if (fitted != client) window.setGeometry(fitted);
 }
 
 } // namespace tellary

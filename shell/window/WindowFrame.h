@@ -1,8 +1,10 @@
 // The main window's frame behaviour: minimising and closing to the tray, the tray icon with its menu,
 // "Send to Tray" and "Restore", and the normal bounds recorded just before the window maximises.
 #pragma once
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <vector>
@@ -15,6 +17,14 @@ class QSystemTrayIcon;
 namespace tellary {
 
 struct TAppSettings;
+
+// The client bounds that put the whole frame, title bar included, on `desktop`: the frame's margins are
+// taken off the room first. A window that cannot fit (its `minimum` is larger than the room) keeps its
+// title bar on the desktop and runs off the bottom or right edge instead.
+QRect FitFrameToDesktop(QRect client, QMargins frame, QRect desktop, QSize minimum);
+
+// Moves and sizes a shown `window` so its frame lies on the available desktop of its screen.
+void FitFrameOnScreen(QWidget& window);
 
 class TWindowFrame : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "browser/TextFit.h"
 #include "shell/app/Tellary.h"
 #include "shell/window/MainForm.h"
+#include "shell/window/WindowFrame.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -75,6 +76,28 @@ class FitTest : public QObject {
     void initTestCase() {
         QApplication::setStyle(QStringLiteral("Fusion"));
         QVERIFY(QDir::setCurrent(QStringLiteral(TELLARY_TABLE_DIR)));
+    }
+
+    // The whole frame, title bar included, goes on the available desktop: 1366 x 768 at scale 2 leaves
+    // 683 x 384 (less a panel); a window that cannot fit keeps its title bar on the screen.
+    void frameFitsTheDesktop_data() {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("fitted");
+        const QSize small(300, 200);
+        QTest::newRow("fits") << QRect(10, 40, 600, 300) << small << QRect(10, 40, 600, 300);
+        QTest::newRow("title bar above") << QRect(0, 0, 600, 300) << small << QRect(4, 24, 600, 300);
+        QTest::newRow("too tall") << QRect(0, 0, 600, 793) << small << QRect(4, 24, 600, 332);
+        QTest::newRow("past the right") << QRect(300, 50, 600, 300) << small << QRect(79, 50, 600, 300);
+        QTest::newRow("minimum larger")
+            << QRect(0, -20, 600, 793) << QSize(400, 450) << QRect(4, 24, 600, 450);
+    }
+    void frameFitsTheDesktop() {
+        QFETCH(QRect, client);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, fitted);
+        const QRect desktop(0, 0, 683, 360); // a panel of 24 below
+        QCOMPARE(FitFrameToDesktop(client, QMargins(4, 24, 4, 4), desktop, minimum), fitted);
     }
 
     void defaultWidthsHoldTheirContent_data() {
