@@ -100,6 +100,18 @@ class FitTest : public QObject {
         QCOMPARE(FitFrameToDesktop(client, QMargins(4, 24, 4, 4), desktop, minimum), fitted);
     }
 
+    // The program starts from the desktop's font, however large; 8 points only where no desktop names one.
+    void desktopFontIsFollowed() {
+        QFont large(QStringLiteral("DejaVu Sans"));
+        large.setPointSizeF(14);
+        QCOMPARE(ProgramFont(large, true), large);
+        QCOMPARE(ProgramFont(large, false).pointSizeF(), 8.0);
+        QCOMPARE(ProgramFont(large, false).family(), large.family());
+        QFont pixels = large;
+        pixels.setPixelSize(22);
+        QCOMPARE(ProgramFont(pixels, true).pixelSize(), 22);
+    }
+
     void defaultWidthsHoldTheirContent_data() {
         QTest::addColumn<double>("points");
         QTest::newRow("the program's 8 points") << 8.0; // what the program uses
