@@ -66,10 +66,11 @@ class TButtonAccessible : public QAccessibleWidget {
     explicit TButtonAccessible(QToolButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
 
     QToolButton* Button() const { return static_cast<QToolButton*>(widget()); }
+    // A checkable button with a menu (Find, Filter) is a command that shows a mode pressed: a button
+    // whose click runs the command. Without a menu it is a switch (Bold).
+    bool Switch() const { return Button()->isCheckable() && !Button()->menu(); }
 
-    QAccessible::Role role() const override {
-        return Button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
-    }
+    QAccessible::Role role() const override { return Switch() ? QAccessible::CheckBox : QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         if (Button()->isCheckable()) {
@@ -95,7 +96,7 @@ class TButtonAccessible : public QAccessibleWidget {
     // The first action is what a click does; the menu comes second.
     QStringList actionNames() const override {
         if (!widget()->isEnabled()) return {};
-        QStringList names{Button()->isCheckable() ? toggleAction() : pressAction()};
+        QStringList names{Switch() ? toggleAction() : pressAction()};
         if (Button()->menu()) names << showMenuAction();
         return names;
     }

@@ -262,6 +262,9 @@ class KeyboardWalkTest : public QObject {
         panel->Edit(0)->setText(QString::fromStdString(FixtureValue("City", 1)));
         QAccessibleInterface* find = QAccessible::queryAccessibleInterface(panel->FindButton);
         QCOMPARE(find->text(QAccessible::Name), QStringLiteral("Find"));
+        // A command that shows its mode pressed, not a switch: its first action runs it.
+        QCOMPARE(find->role(), QAccessible::Button);
+        QCOMPARE(find->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
         QCOMPARE(find->actionInterface()->actionNames().value(1),
                  QAccessibleActionInterface::showMenuAction());
         DoDefaultAction(panel->FindButton);
