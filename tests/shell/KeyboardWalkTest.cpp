@@ -243,7 +243,11 @@ class KeyboardWalkTest : public QObject {
         MenuOpenedBy([&] { QTest::keyClick(panel->FilterButton, Qt::Key_F4); }, items);
         QVERIFY(items.contains(QStringLiteral("Clear Filters")));
 
+        // The key works where the focus is, once the closed menus have given it back.
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        form.activateWindow();
         grid->setFocus();
+        QTRY_COMPARE(Focus(), grid);
         grid->setCurrentIndex(page->Model()->index(0, 1));
         QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QString::fromStdString(form.TableOfTag(0)->IndexFieldNames()), QStringLiteral("BankName"));
