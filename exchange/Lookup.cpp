@@ -30,7 +30,7 @@ void ReadValue(std::string_view value, TReadings& readings) {
     if (AllDigits(compact)) {
         ReadDigits(trimmed, compact, readings);
     } else if (const std::string phone = PhoneShape(Without(trimmed, " \t-")); !phone.empty()) {
-        ReadPhone(phone, 1, readings);
+        ReadPhone(phone, 1, readings, true);
     } else {
         ReadWords(trimmed, readings);
     }
@@ -112,16 +112,19 @@ void KeepLookupRecords(TTallyDataset& table, std::string_view fileName,
     };
 }
 
-std::string FindingSummary(const TLookupFinding& finding, const TLookupTables& tables) {
+std::vector<std::pair<std::string, std::string>> FindingFields(const TLookupFinding& finding,
+                                                               const TLookupTables& tables) {
+    std::vector<std::pair<std::string, std::string>> out;
     const TTallyDataset* table = tables(finding.FileName);
-    if (!table || !table->Store() || !finding.Record) return {};
-    std::string out, scratch;
+    if (!table || !table->Store() || !finding.Record) return out;
+    std::string scratch;
+    const std::string only = cp1252::UpperText(finding.Field);
     for (const TTallyField& f : table->Store()->Fields()) {
+        if (!only.empty() && cp1252::UpperText(f.Name) != only) continue;
         const std::string_view text =
             ValueTextView(finding.Record->Data, f, table->FormatSettings(), scratch);
         if (Trimmed(text).empty()) continue;
-        if (!out.empty()) out += ", ";
-        out += cp1252::ToUtf8(text);
+        out.emplace_back(cp1252::ToUtf8(f.Name), cp1252::ToUtf8(text));
     }
     return out;
 }
@@ -156,6 +159,12 @@ std::string LookupReport(const TLookupResult& result, const TLookupTables& table
         // A record's texts are shown, never echoed: an escape sequence in a table would act on the
         // terminal.
         for (const TLookupFinding& f : r.Findings) {
+            if (!f.Field.empty()) {
+                // One cell of the row: the rest of it belongs to other places.
+                for (const auto& [name, text] : FindingFields(f, tables))
+                    out += f.FileName + ": " + Shown(name + ": " + text) + '\n';
+                continue;
+            }
             std::string row = RecordCsv(*tables(f.FileName), *f.Record);
             if (!row.empty() && row.back() == '\n') row.pop_back();
             out += f.FileName + ": " + Shown(row) + '\n';

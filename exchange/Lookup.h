@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tally {
@@ -21,6 +22,9 @@ using TLookupTables = std::function<const tally::TTallyDataset*(std::string_view
 struct TLookupFinding {
     std::string FileName;                        // the table's file
     const tally::TTallyRecord* Record = nullptr; // a record of that table's store
+    // The one field that holds the value where the record's other fields are unrelated to it (a UK
+    // region's column: each column of a row is another country's region); empty: the whole record.
+    std::string Field;
 };
 
 // One way of reading the value and the records that hold it in that reading.
@@ -65,12 +69,14 @@ bool LuhnValid(std::string_view digits);
 // A table that holds sample rows only, as its comment says.
 bool IsSampleTable(const tally::TTallyDataset& table);
 
-// A finding's record in one line for people: its non-empty values joined by ", " (UTF-8).
-std::string FindingSummary(const TLookupFinding& finding, const TLookupTables& tables);
+// A finding's non-empty values for people, each with its field's name, in field order (UTF-8); only
+// its Field where it names one.
+std::vector<std::pair<std::string, std::string>> FindingFields(const TLookupFinding& finding,
+                                                               const TLookupTables& tables);
 
 // The lines `tally-table lookup` prints: per reading what the value is, then "file: record as CSV" per
-// finding, then how to build a table that holds sample rows only into `importDir` (the user's tables
-// folder; empty: the current directory).
+// finding ("file: Field: value" for a finding of one field), then how to build a table that holds sample rows
+// only into `importDir` (the user's tables folder; empty: the current directory).
 std::string LookupReport(const TLookupResult& result, const TLookupTables& tables,
                          std::string_view importDir = {});
 

@@ -35,7 +35,9 @@ void ReadAba(const std::string& digits, int rank, bool always, TReadings& out) {
         what +=
             samples.empty() ? ", not in your tables" : ", not in your tables (they hold sample rows only)";
     }
-    TLookupReading& r = out.Add(valid ? rank : rank + 3, std::move(what), std::move(found));
+    // A table that holds the number, or its check digit, speaks for the reading.
+    const TEvidence evidence = !found.empty() || valid ? TEvidence::Whole : TEvidence::None;
+    TLookupReading& r = out.Add(valid ? rank : rank + 3, std::move(what), std::move(found), evidence);
     r.SampleTables = std::move(samples);
 }
 
@@ -48,18 +50,23 @@ std::string ZipPlace(const TLookupTables& tables, const TLookupFinding& f) {
     return text;
 }
 
-void ReadZip(const std::string& digits, int rank, bool always, TReadings& out) {
+// `written`: the value was written as a ZIP+4 code (5-4).
+void ReadZip(const std::string& digits, int rank, bool always, TReadings& out, bool written = false) {
     const std::string zip = digits.substr(0, 5);
     std::vector<TLookupFinding> found = FindNumber(out.Source(), "zips.dat", "ZiP", zip);
     if (found.empty() && !always) return;
-    std::string what = (digits.size() == 5 ? "ZIP code " : "ZIP+4 code, ZIP ") + zip;
+    std::string what = (digits.size() == 5 ? "ZIP code "
+                        : written          ? "ZIP+4 code as written, ZIP "
+                                           : "ZIP+4 code, ZIP ") +
+                       zip;
     if (found.empty()) {
         what += ", not in your tables";
     } else {
         what += ": " + ZipPlace(out.Tables(), found.front());
         if (found.size() > 1) what += " and " + std::to_string(found.size() - 1) + " more";
     }
-    out.Add(rank, std::move(what), std::move(found));
+    out.Add(rank, std::move(what), std::move(found),
+            written ? std::optional(TEvidence::Written) : std::nullopt);
 }
 
 // The state an SSN area number was allocated to.
@@ -94,9 +101,11 @@ void ReadSsn(const std::string& digits, int rank, bool written, TReadings& out) 
     }
     std::vector<TLookupFinding> found = FindSsnArea(area, out.Source());
     if (found.empty() && !written) return;
-    std::string what = "Social Security number, area " + area;
+    std::string what =
+        written ? "Social Security number as written, area " + area : "Social Security number, area " + area;
     what += found.empty() ? ", not in your tables" : ": " + SsnStates(found, out.Tables());
-    out.Add(rank, std::move(what), std::move(found));
+    out.Add(rank, std::move(what), std::move(found),
+            written ? std::optional(TEvidence::Written) : std::nullopt);
 }
 
 // Three digits: a dial area code or an SSN area number, whichever the tables hold.
@@ -151,14 +160,16 @@ void ReadDigits(std::string_view written, const std::string& d, TReadings& out) 
         return;
     }
     if (n == 9) {
-        // Written as an SSN (3-2-4) or a ZIP+4 code (5-4), nine digits are that; an ABA number that a
-        // table holds stands beside it. Otherwise every reading that fits is listed.
+        // Written as an SSN (3-2-4) or a ZIP+4 code (5-4), nine digits are that first; an ABA number that
+        // a table holds stands beside it. Otherwise every reading that fits is listed, by its evidence:
+        // a valid check digit makes a bare value a routing number before an SSN area or a ZIP that a
+        // table happens to hold.
         const std::vector<size_t> groups = Groups(written);
         if (groups == std::vector<size_t>{3, 2, 4}) {
             ReadSsn(d, 0, true, out);
             ReadAba(d, 1, false, out);
         } else if (groups == std::vector<size_t>{5, 4}) {
-            ReadZip(d, 0, true, out);
+            ReadZip(d, 0, true, out, true);
             ReadAba(d, 1, false, out);
         } else {
             ReadAba(d, 1, true, out);
@@ -170,7 +181,11 @@ void ReadDigits(std::string_view written, const std::string& d, TReadings& out) 
     }
     const bool phone = n == 10 || (n == 11 && d.front() == '1');
     if (n == 5) ReadZip(d, 1, true, out);
-    if (phone) ReadPhone(d.substr(n - 10), 1, out);
+    // Written 3-3-4 (or 1-3-3-4), ten digits are a phone number first.
+    const std::vector<size_t> groups = Groups(written);
+    const bool phoneWritten =
+        groups == std::vector<size_t>{3, 3, 4} || groups == std::vector<size_t>{1, 3, 3, 4};
+    if (phone) ReadPhone(d.substr(n - 10), 1, out, phoneWritten);
     // Four to eleven digits may begin a card number; the prefix reading stands on its own where nothing
     // else fits those digits.
     if (n >= 4 && n <= 11) ReadCard(d, false, 5, n != 5 && !phone, out);

@@ -3,14 +3,14 @@
 
 namespace exchange::lookup {
 
-void ReadPhone(const std::string& tenDigits, int rank, TReadings& out) {
+void ReadPhone(const std::string& tenDigits, int rank, TReadings& out, bool written) {
     const std::string area = tenDigits.substr(0, 3);
     std::vector<TLookupFinding> busy = FindNumber(out.Source(), "phones.dat", "Phone", tenDigits);
     const bool isBusy = !busy.empty();
     // The busy-number record is the more particular one, so it comes first.
     Append(busy, FindNumber(out.Source(), "dialcode.dat", "Code", area));
     out.Add(rank, "phone number, area code " + area + (isBusy ? ", a busy number" : ", not a busy number"),
-            std::move(busy));
+            std::move(busy), written ? std::optional(TEvidence::Written) : std::nullopt);
 }
 
 // A phone number written with brackets or a leading "+1": its ten digits, or empty.

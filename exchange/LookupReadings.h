@@ -8,6 +8,7 @@
 #include "engine/TallyValues.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,7 +61,7 @@ std::vector<std::pair<TLookupFinding, size_t>> Scan(const TScanSource& source, s
         if (r->Status == rsDeleted || r->Status == rsPurged) continue;
         const size_t score = match(
             ValueTextView(r->Data, store.Fields()[static_cast<size_t>(f)], table->FormatSettings(), scratch));
-        if (score > 0) hits.push_back({{std::string(file), r}, score});
+        if (score > 0) hits.push_back({{std::string(file), r, {}}, score});
     }
     return hits;
 }
@@ -80,10 +81,16 @@ std::vector<TLookupFinding> FindNumber(const TScanSource& source, std::string_vi
 void Append(std::vector<TLookupFinding>& to, std::vector<TLookupFinding>&& more);
 bool SampleTable(const TLookupTables& tables, std::string_view file);
 
-// A reading with its place in the order: readings that tables confirm come first, then by rank.
+// What speaks for a reading, weakest first. The way a value is written decides where it is written in
+// one reading's way; a check digit that holds, or a table that holds the whole value, outweighs a table
+// that confirms a part of it (an SSN's area, a ZIP+4's ZIP), which outweighs nothing.
+enum class TEvidence { None, Part, Whole, Written };
+
+// A reading with its place in the order: by its evidence, strongest first, then by rank.
 struct TCandidate {
     TLookupReading Reading;
     int Rank = 0;
+    TEvidence Evidence = TEvidence::None;
 };
 
 class TReadings {
@@ -92,8 +99,11 @@ class TReadings {
         : source_{tables, planned} {}
     const TLookupTables& Tables() const { return source_.Tables; }
     const TScanSource& Source() const { return source_; }
-    TLookupReading& Add(int rank, std::string what, std::vector<TLookupFinding> findings = {}) {
-        list_.push_back({{std::move(what), std::move(findings), {}}, rank});
+    // Without evidence of its own a reading counts a part as confirmed when a table holds records for it.
+    TLookupReading& Add(int rank, std::string what, std::vector<TLookupFinding> findings = {},
+                        std::optional<TEvidence> evidence = {}) {
+        const TEvidence e = evidence ? *evidence : findings.empty() ? TEvidence::None : TEvidence::Part;
+        list_.push_back({{std::move(what), std::move(findings), {}}, rank, e});
         return list_.back().Reading;
     }
     bool AnyFound() const {
@@ -102,7 +112,7 @@ class TReadings {
     }
     TLookupResult Result() {
         std::stable_sort(list_.begin(), list_.end(), [](const TCandidate& a, const TCandidate& b) {
-            if (a.Reading.Findings.empty() != b.Reading.Findings.empty()) return b.Reading.Findings.empty();
+            if (a.Evidence != b.Evidence) return a.Evidence > b.Evidence;
             return a.Rank < b.Rank;
         });
         TLookupResult result;
@@ -127,8 +137,8 @@ class TReadings {
 void ReadDigits(std::string_view written, const std::string& digits, TReadings& out);
 // Cards (LookupCards.cpp): the BINs of the three card tables for a card number or prefix.
 void ReadCard(const std::string& digits, bool wholeNumber, int rank, bool always, TReadings& out);
-// Phones (LookupPhone.cpp).
-void ReadPhone(const std::string& tenDigits, int rank, TReadings& out);
+// Phones (LookupPhone.cpp). `written`: the value was written as a phone number.
+void ReadPhone(const std::string& tenDigits, int rank, TReadings& out, bool written);
 // A phone number written with brackets or a leading "+1": its ten digits, or empty.
 std::string PhoneShape(std::string_view compact);
 // Words (LookupWords.cpp): US state codes and names, UK regions.

@@ -48,6 +48,8 @@ void ReadWords(std::string_view value, TReadings& out) {
         for (const TTallyField& field : uk->Store()->Fields()) {
             std::vector<TLookupFinding> found = FindAll(out.Source(), "statesuk.dat", field.Name, same);
             if (found.empty()) continue;
+            for (TLookupFinding& f : found)
+                f.Field = field.Name;
             std::string what = "UK region " + FieldText(tables, found.front(), field.Name) + ", " +
                                CountryOfColumn(field.Name);
             out.Add(3, std::move(what), std::move(found));

@@ -31,6 +31,23 @@ constexpr int kIndexRole = Qt::UserRole + 1;
 // Record lines shown per reading.
 constexpr size_t kMostLines = 100;
 
+// A record's values each with its column's title, as the page's grid heads them ("City: Jacksonville;
+// State: FL"); a field the grid does not show keeps its name.
+QString RecordLine(const exchange::TLookupFinding& f, const exchange::TLookupTables& tables,
+                   const TTablePage* page) {
+    QStringList parts;
+    for (const auto& [field, text] : exchange::FindingFields(f, tables)) {
+        QString title = QString::fromStdString(field);
+        if (page)
+            for (const TColumnSpec& c : page->Entry().Columns)
+                if (QString::fromLatin1(c.FieldName.data(), static_cast<qsizetype>(c.FieldName.size()))
+                        .compare(title, Qt::CaseInsensitive) == 0)
+                    title = QString::fromLatin1(c.Title.data(), static_cast<qsizetype>(c.Title.size()));
+        parts << QStringLiteral("%1: %2").arg(title, QString::fromStdString(text));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 TLookupBox::TLookupBox(TMainForm& form) : QObject(&form), form_(form) {
@@ -100,16 +117,21 @@ void TLookupBox::LookupClick() {
         form_.MessageTimer().Start();
         form_.Status().SetText(TStatusPanels::kMessage, QStringLiteral("Nothing Found"));
     } else {
-        ShowFinding(last_.Findings.front());
+        // The page follows the leading reading only: a routing number that no table holds must not
+        // land on an SSN area that some table does.
+        const exchange::TLookupReading& lead = last_.Readings.front();
+        if (!lead.Findings.empty()) ShowFinding(lead.Findings.front());
         // This answer stays: an earlier "Nothing Found" must not clear it when its time is up. The typed
         // value is not repeated, so a Social Security number shows nowhere but in the box.
         form_.MessageTimer().Stop();
         const int n = static_cast<int>(last_.Findings.size());
+        const QString what = QString::fromStdString(lead.What);
         form_.Status().SetText(
             TStatusPanels::kMessage,
-            QStringLiteral("%1; %2 found")
-                .arg(QString::fromStdString(last_.Readings.front().What),
-                     n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n)));
+            lead.Findings.empty()
+                ? what
+                : QStringLiteral("%1; %2 found")
+                      .arg(what, n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n)));
     }
     if (!last_.Readings.empty()) ShowAnswer();
 }
@@ -144,9 +166,7 @@ void TLookupBox::FillAnswer() {
                                            static_cast<qsizetype>(page->Entry().Caption.size()))
                      : QString::fromStdString(f.FileName);
             auto* item = new QListWidgetItem(
-                QStringLiteral("    %1: %2")
-                    .arg(caption, QString::fromStdString(exchange::FindingSummary(f, tables))),
-                list_);
+                QStringLiteral("    %1 \u2014 %2").arg(caption, RecordLine(f, tables, page)), list_);
             item->setToolTip(QStringLiteral("Show this record on the %1 page").arg(caption));
             item->setData(kLineRole, alFinding);
             item->setData(kIndexRole, index++);
@@ -177,7 +197,8 @@ void TLookupBox::ShowAnswer() {
     const int width = std::min(std::max(ScaledWidth(480, list_->font()), edit_->width()), screen.width());
     list_->setFixedWidth(width - 2);
     list_->doItemsLayout();
-    int height = 4;
+    // The list's own frame and nothing more: no empty band above or below the lines.
+    int height = 2 * list_->frameWidth();
     for (int i = 0; i < list_->count(); ++i)
         height += list_->visualItemRect(list_->item(i)).height();
     height = std::min(height, screen.height() * 3 / 5);
@@ -232,7 +253,16 @@ void TLookupBox::ShowFinding(const exchange::TLookupFinding& finding) {
     if (pos < 0) return;
     table.SetRecNo(pos + 1);
     QTableView* grid = page->Grid();
-    const int column = grid->currentIndex().isValid() ? grid->currentIndex().column() : 0;
+    int column = grid->currentIndex().isValid() ? grid->currentIndex().column() : 0;
+    // A finding of one field (a UK region) lands on that field's cell.
+    const auto& columns = page->Entry().Columns;
+    for (size_t c = 0; c < columns.size() && !finding.Field.empty(); ++c)
+        if (QString::fromLatin1(columns[c].FieldName.data(),
+                                static_cast<qsizetype>(columns[c].FieldName.size()))
+                .compare(QString::fromStdString(finding.Field), Qt::CaseInsensitive) == 0) {
+            column = static_cast<int>(c);
+            grid->setCurrentIndex(page->Model()->index(pos, column));
+        }
     grid->scrollTo(page->Model()->index(pos, column), QAbstractItemView::PositionAtCenter);
 }
 

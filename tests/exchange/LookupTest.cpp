@@ -20,7 +20,10 @@ class TLookupFolder {
   public:
     explicit TLookupFolder(bool sampleBanks = false) : old_(std::filesystem::current_path()) {
         const std::string sample = sampleBanks ? "Sample rows only: build the real table" : "";
-        Table("aba.dat", "ABANumber:9,BankName:s40\n021000021,FIRST BANK\n021000022,NOT CHECKED\n", sample);
+        Table(
+            "aba.dat",
+            "ABANumber:9,BankName:s40\n021000021,FIRST BANK\n021000022,NOT CHECKED\n121042882,SECOND BANK\n",
+            sample);
         Table("routings.dat", "RoutingNumber:9,BankName:s40\n021000021,FIRST ROUTE\n", sample);
         // A five-digit MasterCard prefix and a longer VISA one claimed by two banks.
         Table("mc.dat",
@@ -29,10 +32,10 @@ class TLookupFolder {
                           "414720,CHASE,UNITED STATES\n414721,OTHER,\n");
         Table("amex.dat", "Bin:6,Country:Q,BankName:s40\n371449,UNITED STATES,AMEX BANK\n");
         Table("zips.dat", "City:S,State:2,ZiP:5,County:W\nNew York,NY,10001,New York\nHoltsville,NY,00501,\n"
-                          "Bogus,XX,07805,\n");
+                          "Bogus,XX,07805,\nJacksonville,FL,32227,Duval\n");
         Table("phones.dat", "State:2,City:s52,Phone:E\nNY,SAMPLE,212-555-0120\n");
         Table("dialcode.dat", "Code:3,Region:s50\n212,New York: New York\n");
-        Table("ssn.dat", "SSN:3,State:K\n078,New York\n212,Maryland\n");
+        Table("ssn.dat", "SSN:3,State:K\n078,New York\n212,Maryland\n322,Illinois\n");
         Table("statesus.dat", "State:2,StateFull:s50\nNY,New York\nDC,District of Columbia\n");
         Table("statesuk.dat", "England:Z,Ireland:s40,Scotland:Z\nKent,Mid Ulster,Fife\nSurrey,,\n");
         std::filesystem::current_path(dir_.File(""));
@@ -93,8 +96,8 @@ TEST(Lookup, NumbersInEveryReadingThatFits) {
                  "visa.dat: 414721,OTHER,\n"},
         {"3714", "card prefix; 1 BIN begins with it (American Express 1)\n"
                  "amex.dat: 371449,UNITED STATES,AMEX BANK\n"},
-        {"10001-1234",
-         "ZIP+4 code, ZIP 10001: New York, NY (New York County)\nzips.dat: New York,NY,10001,New York\n"},
+        {"10001-1234", "ZIP+4 code as written, ZIP 10001: New York, NY (New York County)\n"
+                       "zips.dat: New York,NY,10001,New York\n"},
         {" 00501 ", "ZIP code 00501: Holtsville, NY\nzips.dat: Holtsville,NY,00501,\n"},
         {"(212) 555-0120", "phone number, area code 212, a busy number\n"
                            "phones.dat: NY,SAMPLE,212-555-0120\ndialcode.dat: 212,New York: New York\n"},
@@ -106,11 +109,31 @@ TEST(Lookup, NumbersInEveryReadingThatFits) {
         {"078", "SSN area number 078: New York\nssn.dat: 078,New York\n"},
         // A whole SSN as written names its area and state, never the rest of the number; the ABA and
         // ZIP+4 readings of the same digits stand only where a table holds them.
-        {"078-05-1120", "Social Security number, area 078: New York\nssn.dat: 078,New York\n"},
-        // Unwritten, nine digits are every reading the tables confirm, then the ABA check.
-        {"078051120", "Social Security number, area 078: New York\nssn.dat: 078,New York\n"
-                      "ZIP+4 code, ZIP 07805: Bogus, XX\nzips.dat: Bogus,XX,07805,\n"
-                      "ABA number, check digit valid, not in your tables\n"},
+        {"078-05-1120", "Social Security number as written, area 078: New York\nssn.dat: 078,New York\n"},
+        // Unwritten, nine digits with a valid check digit are a routing number first, before the SSN
+        // area and the ZIP that a table happens to hold.
+        {"078051120", "ABA number, check digit valid, not in your tables\n"
+                      "Social Security number, area 078: New York\nssn.dat: 078,New York\n"
+                      "ZIP+4 code, ZIP 07805: Bogus, XX\nzips.dat: Bogus,XX,07805,\n"},
+        {"322271627", "ABA number, check digit valid, not in your tables\n"
+                      "Social Security number, area 322: Illinois\nssn.dat: 322,Illinois\n"
+                      "ZIP+4 code, ZIP 32227: Jacksonville, FL (Duval County)\n"
+                      "zips.dat: Jacksonville,FL,32227,Duval\n"},
+        // Without a valid check digit the readings that the tables confirm come first.
+        {"322271628", "Social Security number, area 322: Illinois\nssn.dat: 322,Illinois\n"
+                      "ZIP+4 code, ZIP 32227: Jacksonville, FL (Duval County)\n"
+                      "zips.dat: Jacksonville,FL,32227,Duval\n"
+                      "ABA number, check digit not valid (it would be 7), not in your tables\n"},
+        // Written 3-2-4 it is an SSN first, even where the ABA table holds the digits; an SSN that was
+        // never issued gives way to the ABA number.
+        {"121-04-2882", "Social Security number as written, area 121, not in your tables\n"
+                        "ABA number, check digit valid\naba.dat: 121042882,SECOND BANK\n"},
+        {"021-00-0021", "ABA number, check digit valid\naba.dat: 021000021,FIRST BANK\n"
+                        "routings.dat: 021000021,FIRST ROUTE\n"
+                        "not a valid Social Security number (group 00 is never issued)\n"},
+        // Written 3-3-4, ten digits are a phone number.
+        {"212 555 0199", "phone number, area code 212, not a busy number\n"
+                         "dialcode.dat: 212,New York: New York\n"},
     };
     for (const TCase& c : cases)
         ExpectFound(c);
@@ -122,12 +145,13 @@ TEST(Lookup, CodesAndNames) {
         {"ny", "US state code NY: New York\nstatesus.dat: NY,New York\n"},
         {"district of-columbia",
          "US state name District of Columbia: DC\nstatesus.dat: DC,District of Columbia\n"},
-        {"KENT", "UK region Kent, England\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
-        {"mid ulster", "UK region Mid Ulster, Northern Ireland\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
-        {"Surrey", "UK region Surrey, England\nstatesuk.dat: Surrey,,\n"},
+        // A UK region names its country, never the other regions of its row.
+        {"KENT", "UK region Kent, England\nstatesuk.dat: England: Kent\n"},
+        {"mid ulster", "UK region Mid Ulster, Northern Ireland\nstatesuk.dat: Ireland: Mid Ulster\n"},
+        {"Surrey", "UK region Surrey, England\nstatesuk.dat: England: Surrey\n"},
         // Each of these read its text after the findings had moved away, in a g++ build.
         {"New York", "US state name New York: NY\nstatesus.dat: NY,New York\n"},
-        {"fife", "UK region Fife, Scotland\nstatesuk.dat: Kent,Mid Ulster,Fife\n"},
+        {"fife", "UK region Fife, Scotland\nstatesuk.dat: Scotland: Fife\n"},
     };
     for (const TCase& c : cases)
         ExpectFound(c);

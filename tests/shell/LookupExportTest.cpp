@@ -155,9 +155,10 @@ class LookupExportTest : public QObject {
         QVERIFY(box.AnswerPopup()->isVisible());
         QCOMPARE(AnswerLines(w),
                  (QStringList{QStringLiteral("dial area code 212: New York: New York"),
-                              QStringLiteral("    US Dial Area Codes: 212, New York: New York"),
+                              QStringLiteral(
+                                  "    US Dial Area Codes \u2014 Dial Code: 212; Region: New York: New York"),
                               QStringLiteral("SSN area number 212: Maryland"),
-                              QStringLiteral("    SSN: 212, Maryland")}));
+                              QStringLiteral("    SSN \u2014 First 3 SSN digits: 212; State: Maryland")}));
         // A reading's line leads nowhere; a record's line shows that record on its page.
         QListWidget* list = box.AnswerList();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
@@ -169,9 +170,21 @@ class LookupExportTest : public QObject {
 
         // A Social Security number: its area and state, and the rest of the number nowhere but the box.
         const QString ssn = Lookup(w, QStringLiteral("078-05-1120"));
-        QCOMPARE(ssn, QStringLiteral("Social Security number, area 078: New York; 1 record found"));
+        QCOMPARE(ssn,
+                 QStringLiteral("Social Security number as written, area 078: New York; 1 record found"));
         QVERIFY2(!AnswerLines(w).join(QLatin1Char('|')).contains(QStringLiteral("1120")),
                  qPrintable(AnswerLines(w).join(QLatin1Char('|'))));
+
+        // Bare, nine digits with a valid check digit are a routing number first: the page stays where it
+        // is, though the SSN table holds the area; that reading is a line of the popup.
+        w.Form->ShowPageOfTag(kZip);
+        const QString aba =
+            QStringLiteral("ABA number, check digit valid, not in your tables (they hold sample rows only)");
+        QCOMPARE(Lookup(w, QStringLiteral("078051120")), aba);
+        QCOMPARE(w.Form->ActiveTag(), kZip);
+        QCOMPARE(AnswerLines(w).mid(0, 3),
+                 (QStringList{aba, QStringLiteral("Social Security number, area 078: New York"),
+                              QStringLiteral("    SSN \u2014 First 3 SSN digits: 078; State: New York")}));
 
         // An earlier "Nothing Found" does not clear a newer answer when its time is up.
         w.Form->MessageTimer().SetInterval(50);
@@ -195,6 +208,22 @@ class LookupExportTest : public QObject {
                  qPrintable(lines.back()));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         QCOMPARE(w.Form->ActiveTag(), kRouting);
+        QVERIFY(w.Errors.isEmpty());
+    }
+
+    // A UK region: its country and no other region of its row, and the grid on its cell.
+    void lookupNamesAUkRegionAlone() {
+        TPageWindow w(
+            {{"statesuk.dat", "England:Z,Ireland:s40,Scotland:Z\nBarking and Dagenham,Antrim,Aberdeen City\n",
+              ""}});
+        QCOMPARE(Lookup(w, QStringLiteral("Aberdeen City")),
+                 QStringLiteral("UK region Aberdeen City, Scotland; 1 record found"));
+        QCOMPARE(AnswerLines(w),
+                 (QStringList{QStringLiteral("UK region Aberdeen City, Scotland"),
+                              QStringLiteral("    UK States \u2014 Scotland: Aberdeen City")}));
+        constexpr int kUk = 7;
+        QCOMPARE(w.Form->ActiveTag(), kUk);
+        QCOMPARE(w.Page(kUk).Grid()->currentIndex().column(), 2);
         QVERIFY(w.Errors.isEmpty());
     }
 
