@@ -1,5 +1,8 @@
-// The lookup's reading of a card number or prefix: the BINs of the three card tables that cover it.
+// The lookup's reading of a card number or prefix: the BINs of the three card tables that cover it, or
+// else its network by the published prefix ranges.
 #include "exchange/LookupReadings.h"
+
+#include "exchange/CardNetworks.h"
 
 namespace exchange {
 
@@ -7,11 +10,37 @@ using namespace lookup;
 
 namespace {
 
+// The networks with a BIN table of their own; Type is their key in the list of prefix ranges.
 struct TNetwork {
-    std::string_view File, Name;
+    std::string_view File, Name, Type;
 };
-constexpr TNetwork kNetworks[] = {
-    {"visa.dat", "VISA"}, {"mc.dat", "MasterCard"}, {"amex.dat", "American Express"}};
+constexpr TNetwork kNetworks[] = {{"visa.dat", "VISA", "visa"},
+                                  {"mc.dat", "MasterCard", "mastercard"},
+                                  {"amex.dat", "American Express", "american-express"}};
+
+// A network of the list by the name its BIN table's pages use, else by the list's own.
+std::string NameOf(const TCardNetwork& network) {
+    for (const TNetwork& n : kNetworks)
+        if (n.Type == network.Type) return std::string(n.Name);
+    return network.Name;
+}
+
+// "; VISA by its leading digits (16, 18 or 19 digits)" for digits no BIN covers; for a whole number of a
+// length the network does not issue, that too. Empty when no network claims the digits.
+std::string NetworkText(const std::string& digits, bool wholeNumber) {
+    const std::vector<const TCardNetwork*> networks = NetworksOf(digits);
+    if (networks.empty()) return {};
+    std::string text;
+    for (const TCardNetwork* n : networks) {
+        text += text.empty() ? "; " : " or ";
+        text += NameOf(*n) + " by its leading digits (" + LengthsText(n->Lengths);
+        if (wholeNumber && std::find(n->Lengths.begin(), n->Lengths.end(), static_cast<int>(digits.size())) ==
+                               n->Lengths.end())
+            text += "; this one has " + std::to_string(digits.size());
+        text += ")";
+    }
+    return text + ",";
+}
 
 std::string_view NetworkOf(std::string_view file) {
     for (const TNetwork& n : kNetworks)
@@ -95,7 +124,10 @@ void ReadCard(const std::string& digits, bool wholeNumber, int rank, bool always
             found.push_back(std::move(f));
     } else {
         if (!always) return;
-        what += ", no BIN of your tables covers it";
+        // The published prefix ranges still name the network.
+        const std::string network = NetworkText(digits, wholeNumber);
+        what += network.empty() ? ", no BIN of your tables covers it"
+                                : network + " no BIN of your tables covers it";
     }
     out.Add(rank, std::move(what), std::move(found));
 }

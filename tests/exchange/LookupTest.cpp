@@ -1,11 +1,13 @@
 // tally-table lookup over small reference tables in the current directory: every reading of a value,
 // most likely first, the records that hold it, and the exit status when none does.
 #include "exchange/Lookup.h"
+#include "exchange/CardNetworks.h"
 #include "exchange/TableIo.h"
 #include "tests/exchange/ToolTestSupport.h"
 
 #include "engine/TallyTbl.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -172,6 +174,73 @@ TEST(Lookup, ValidRoutingNumberOutsideSampleTablesPointsToTheImport) {
     // A table of real rows (no such comment) gets no such pointer.
     TLookupFolder real;
     EXPECT_EQ(RunTool({"lookup", "026009593"}).Out, "ABA number, check digit valid, not in your tables\n");
+}
+
+// Card numbers and prefixes that no BIN of the tables covers: the network by the card brands' published
+// prefix ranges, with the lengths it issues; nothing is found, so the exit status is 1.
+TEST(Lookup, NetworkFromPrefixRanges) {
+    TLookupFolder folder;
+    const TCase cases[] = {
+        {"4000000000000002", "card number, Luhn check passed; VISA by its leading digits (16, 18 or 19 "
+                             "digits), no BIN of your tables covers it\n"},
+        {"5500000000000004", "card number, Luhn check passed; MasterCard by its leading digits (16 digits), "
+                             "no BIN of your tables covers it\n"},
+        {"2223000048400011", "card number, Luhn check passed; MasterCard by its leading digits (16 digits), "
+                             "no BIN of your tables covers it\n"},
+        {"378282246310005", "card number, Luhn check passed; American Express by its leading digits (15 "
+                            "digits), no BIN of your tables covers it\n"},
+        // The most particular range wins; a length the network does not issue is said.
+        {"4011780000000000", "card number, Luhn check failed; Elo by its leading digits (16 digits), no BIN "
+                             "of your tables covers it\n"},
+        {"4000 0000 0000 0", "card number, Luhn check failed; VISA by its leading digits (16, 18 or 19 "
+                             "digits; this one has 13), no BIN of your tables covers it\n"},
+        {"9999999999999999", "card number, Luhn check failed, no BIN of your tables covers it\n"},
+        {"3530 1113", "card prefix; JCB by its leading digits (16, 17, 18 or 19 digits), no BIN of your "
+                      "tables covers it\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const TRunResult r = RunTool({"lookup", c.value});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_EQ(r.Out, c.out);
+    }
+}
+
+TEST(Lookup, NetworksListParsesAndPicksTheMostParticular) {
+    // The compiled-in list: the three networks with tables of their own are there.
+    std::vector<std::string> types;
+    for (const TCardNetwork& n : CardNetworks())
+        types.push_back(n.Type);
+    for (const char* type : {"visa", "mastercard", "american-express"})
+        EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << type;
+
+    std::vector<TCardNetwork> list;
+    std::string error;
+    ASSERT_TRUE(ParseCardNetworks("Type,Network,Prefixes,Lengths\na,A,4 50-55,16\nb,B,4011 5000-5099,16 19\n"
+                                  "c,C,5001-5001,12\n",
+                                  list, error))
+        << error;
+    auto names = [&](std::string_view digits) {
+        std::string out;
+        for (const TCardNetwork* n : NetworksOf(digits, list))
+            out += n->Name;
+        return out;
+    };
+    EXPECT_EQ(names("4111"), "A");
+    EXPECT_EQ(names("4011"), "B");  // the longer claim wins
+    EXPECT_EQ(names("401"), "A");   // too short for B's 4011
+    EXPECT_EQ(names("5001"), "BC"); // equally long claims: both
+    EXPECT_EQ(names("5600"), "");
+    EXPECT_EQ(LengthsText(list[1].Lengths), "16 or 19 digits");
+
+    for (const char* bad :
+         {"Type,Name,Prefixes,Lengths\n", "Type,Network,Prefixes,Lengths\na,A,4x,16\n",
+          "Type,Network,Prefixes,Lengths\na,A,55-51,16\n", "Type,Network,Prefixes,Lengths\na,A,5-511,16\n",
+          "Type,Network,Prefixes,Lengths\na,A,4,\n", "Type,Network,Prefixes,Lengths\na,A,4\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseCardNetworks(bad, list, error));
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(Lookup, NothingFoundExitsWithOne) {

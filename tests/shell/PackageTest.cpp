@@ -184,7 +184,7 @@ class PackageTest : public QObject {
               "may not be used to endorse or promote", "Banks DB by Linda Rian", "License: LGPL-2.1+",
               "Michael Ficarra", "License: GPL-2+", "Roman Jurkov",
               "License: (Artistic or GPL-1+) and Apache-2.0", "License: Artistic", "License: GPL-1+",
-              "License: Apache-2.0", "License: MIT"})
+              "License: Apache-2.0", "License: MIT", "Braintree, a division of PayPal"})
             QVERIFY2(text.contains(QLatin1String(needed)), needed);
 
         const QString desktopValidator =
