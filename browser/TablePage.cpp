@@ -7,6 +7,7 @@
 #include "browser/SelectionOrder.h"
 #include "browser/TextFit.h"
 #include "browser/TitleSort.h"
+#include "browser/TypeAhead.h"
 #include "ui/GuardedConnect.h"
 
 #include <QAction>
@@ -125,6 +126,7 @@ TTablePage::TTablePage(const TTableEntry& entry, QWidget* parent)
     setFocusProxy(grid_);
     AttachGridKeys(grid_);
     AttachTitleSort(*this);
+    new TTypeAhead(*this); // owned by the grid
     if (entry.MultiSelect) selectionOrder_ = new TSelectionOrder(grid_->selectionModel(), this);
 
     source_.OnDataEvent = [this](const tally::TDataChange& c) { DataEvent(c); };

@@ -175,6 +175,42 @@ class GridTest : public QObject {
         QVERIFY(qAbs(r.center().y() - grid->viewport()->height() / 2) <= r.height());
     }
 
+    // Typing in a grid jumps to the first row whose sorted (or first) column begins with the typed text;
+    // a pause starts the text over.
+    void typeAheadJumps() {
+        TTempCurrentDir cwd;
+        const std::vector<std::vector<std::string>> dial = {
+            {"201", "New Jersey"}, {"205", "Alabama"}, {"212", "New York"}, {"213", "California"}};
+        QVERIFY(WriteTable(cwd.Dir().filePath("dialcode.dat"), TableFields(11), 4,
+                           [&](int r, int f) { return dial[size_t(r)][size_t(f)]; }));
+        TTablePage page(TableSpec(11));
+        page.resize(600, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.Table().Open();
+        QTableView* grid = page.Grid();
+        grid->setFocus();
+        QTest::keyClicks(grid, QStringLiteral("212"));
+        QCOMPARE(page.Table().RecNo(), 3);
+        QVERIFY(grid->selectionModel()->isRowSelected(2, {}));
+        // A character that matches nothing more starts over on its own: "2129" finds nothing, "9" neither.
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClicks(grid, QStringLiteral("20"));
+        QCOMPARE(page.Table().RecNo(), 1);
+        QTest::keyClicks(grid, QStringLiteral("5"));
+        QCOMPARE(page.Table().RecNo(), 2);
+
+        // Sorted by another column, that column is searched, in the view's order, ignoring case.
+        page.Table().SetIndexFieldNames("Region");
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClicks(grid, QStringLiteral("new y"));
+        QCOMPARE(Cell(page, page.Table().RecNo() - 1, 0), QStringLiteral("212"));
+        // Keys with Ctrl keep their meaning.
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Cell(page, page.Table().RecNo() - 1, 0), QStringLiteral("212"));
+    }
+
     void millionRecords() {
         TTempCurrentDir cwd;
         const int kRecords = 1000000;
