@@ -52,9 +52,10 @@ bool PanelMatchable(const TSearchPanel& panel) {
     return true;
 }
 
-std::string LikeCondition(std::string_view field, std::string_view text) {
+std::string LikeCondition(std::string_view field, std::string_view text, bool anywhere) {
     std::string out(field);
     out += " like \"";
+    if (anywhere) out += '*';
     for (char c : text) {
         out += c;
         if (c == '"') out += '"'; // the filter language's escape for a quote inside a string
@@ -71,7 +72,8 @@ std::string BuildFilterText(const TSearchPanel& panel) {
         if (!expr.empty()) expr += " and ";
         const std::string_view field = panel.Criteria[i].FieldName;
         if (HasEngineForm(text)) {
-            expr += LikeCondition(field, ToEngineText(text));
+            expr += LikeCondition(field, ToEngineText(text),
+                                  panel.MatchAnywhere && panel.MatchAnywhere->isChecked());
         } else {
             // As '?' the character would be the masks' one-character wildcard. A field never differs
             // from itself, and as a plain condition this keeps the view's caches and shortcuts valid.
@@ -107,6 +109,10 @@ void TSearchController::Wire() {
     GuardedConnect(panel_.AutoFilter, &QAction::triggered, this, &TSearchController::AutoFilterClick);
     GuardedConnect(panel_.ManualFilter, &QAction::triggered, this, &TSearchController::ManualFilterClick);
     GuardedConnect(panel_.ClearFilters, &QAction::triggered, this, &TSearchController::ClearFiltersClick);
+    // In Auto Filter mode the view follows the choice at once, as it follows the boxes.
+    GuardedConnect(panel_.MatchAnywhere, &QAction::triggered, this, [this] {
+        if (autoFilter_) Filter();
+    });
 
     for (QWidget* box : panel_.Boxes) {
         if (auto* edit = qobject_cast<QLineEdit*>(box)) {

@@ -27,12 +27,14 @@ TFindArgs BuildFindArgs(const TSearchPanel& panel);
 // Whether the boxes can match a record at all: a box holding a character that no table text can hold
 // (one without a Windows-1252 form) matches none.
 bool PanelMatchable(const TSearchPanel& panel);
-// The filter expression: one prefix condition per filled box, in criteria order, joined by " and ". A
-// box that can match nothing gives a condition that never holds (`field <> field`).
+// The filter expression: one prefix condition per filled box (a contains condition when the panel's
+// Match Anywhere is checked), in criteria order, joined by " and ". A box that can match nothing gives
+// a condition that never holds (`field <> field`).
 std::string BuildFilterText(const TSearchPanel& panel);
-// One condition: `field like "text*"`. A double quote in the text is doubled, so the engine reads the
-// text back as typed rather than ending the quoted string early; wildcards keep their meaning.
-std::string LikeCondition(std::string_view field, std::string_view text);
+// One condition: `field like "text*"` (`"*text*"` when `anywhere`). A double quote in the text is
+// doubled, so the engine reads the text back as typed rather than ending the quoted string early;
+// wildcards keep their meaning.
+std::string LikeCondition(std::string_view field, std::string_view text, bool anywhere = false);
 
 class TSearchController : public QObject {
     Q_OBJECT

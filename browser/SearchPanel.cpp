@@ -53,6 +53,10 @@ QWidget* MakeBox(const TCriterion& c, QWidget* parent) {
     if (c.MaxLength > 0) edit->setMaxLength(c.MaxLength);
     if (c.UpperCase) edit->setValidator(new TUpperCaseValidator(edit));
     if (c.Keys != TKeyFilter::None) edit->installEventFilter(new TKeyFilterObject(c.Keys, edit));
+    // Where the user types, the two ways a text is compared, and how to look inside a field.
+    edit->setToolTip(QStringLiteral("Find: the whole value, exactly as typed. Filter: values that begin with "
+                                    "it; start it with * (or check Match Anywhere in the Filter menu) to "
+                                    "match it anywhere in the value"));
     return edit;
 }
 
@@ -191,7 +195,8 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
                        "after the current one (from the first record after a move). "
                        "F3 finds again; Ctrl+F goes to the first box; Alt+Down opens the menu"));
     sp.FilterButton->setToolTip(
-        QStringLiteral("Show the records whose fields begin with the typed texts, in any case; "
+        QStringLiteral("Show the records whose fields begin with the typed texts, in any case (anywhere in "
+                       "the field with Match Anywhere in this menu, or a text starting with *); "
                        "Alt+Down opens the menu"));
     if (entry.Layout == TPanelLayout::Row) {
         // Line the buttons up with the boxes rather than the labels.
@@ -217,6 +222,11 @@ TSearchPanel BuildSearchPanel(const TTableEntry& entry, QWidget* parent) {
     auto* filterGroup = new QActionGroup(filterMenu);
     sp.AutoFilter = AddModeItem(filterMenu, filterGroup, QStringLiteral("Auto Filter"), false);
     sp.ManualFilter = AddModeItem(filterMenu, filterGroup, QStringLiteral("Manual Filter"), true);
+    filterMenu->addSeparator();
+    sp.MatchAnywhere = filterMenu->addAction(QStringLiteral("Match Anywhere"));
+    sp.MatchAnywhere->setCheckable(true);
+    sp.MatchAnywhere->setToolTip(QStringLiteral("Filter shows the records whose fields hold the typed "
+                                                "texts anywhere, not only at their start"));
     filterMenu->addSeparator();
     sp.ClearFilters = filterMenu->addAction(QStringLiteral("Clear Filters"));
     return sp;

@@ -27,6 +27,7 @@ struct TSearchPanel {
     QAction* ManualSearch = nullptr;
     QAction* AutoFilter = nullptr;
     QAction* ManualFilter = nullptr;
+    QAction* MatchAnywhere = nullptr; // checked: Filter matches the typed texts anywhere in a field
     QAction* ClearFilters = nullptr;
 
     QLineEdit* Edit(int criterion) const; // null for a list

@@ -130,8 +130,10 @@ TSettingsValues ReadSettings(const TSettingsStore& store, QSize desktop, QDate t
         const TTableEntry& entry = TableSpec(table);
         const TPlace place = TablePlace(table);
         TSettingsValues::TTable& t = v.Tables[static_cast<size_t>(table)];
-        if (entry.HasSearchPanel())
+        if (entry.HasSearchPanel()) {
             t.RolledUp = store.ReadBool(place, QStringLiteral("SearchOptions"), false);
+            t.MatchAnywhere = store.ReadBool(place, QStringLiteral("MatchAnywhere"), false);
+        }
         for (int c = 0; c < static_cast<int>(entry.Columns.size()); ++c) {
             const int def =
                 defaultWidth ? defaultWidth(table, c) : entry.Columns[static_cast<size_t>(c)].Width;
@@ -173,7 +175,10 @@ void WriteSettings(TSettingsStore& s, const TSettingsValues& v) {
         const TTableEntry& entry = TableSpec(table);
         const TPlace tp = TablePlace(table);
         const TSettingsValues::TTable& t = v.Tables[static_cast<size_t>(table)];
-        if (entry.HasSearchPanel()) s.WriteBool(tp, QStringLiteral("SearchOptions"), t.RolledUp);
+        if (entry.HasSearchPanel()) {
+            s.WriteBool(tp, QStringLiteral("SearchOptions"), t.RolledUp);
+            s.WriteBool(tp, QStringLiteral("MatchAnywhere"), t.MatchAnywhere);
+        }
         for (size_t c = 0; c < entry.Columns.size(); ++c) {
             const int width = c < t.Widths.size() ? t.Widths[c] : entry.Columns[c].Width;
             s.WriteInteger(tp, WidthKey(static_cast<int>(c)), width);

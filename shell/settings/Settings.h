@@ -63,6 +63,7 @@ struct TSettingsValues {
     TAppSettings App;
     struct TTable {
         bool RolledUp = false;
+        bool MatchAnywhere = false; // the Filter menu's "Match Anywhere"
         std::vector<int> Widths;
     };
     std::array<TTable, kTableCount + 1> Tables{}; // index: table number

@@ -60,7 +60,10 @@ void TMainForm::ReadSettingsStep() {
     for (int table = 1; table <= kTableCount; ++table) {
         TTablePage* page = pagesByTable_[static_cast<size_t>(table)];
         const TSettingsValues::TTable& t = v.Tables[static_cast<size_t>(table)];
-        if (TSearchPanel* panel = page->SearchPanel()) panel->Panel->SetRolledUp(t.RolledUp);
+        if (TSearchPanel* panel = page->SearchPanel()) {
+            panel->Panel->SetRolledUp(t.RolledUp);
+            panel->MatchAnywhere->setChecked(t.MatchAnywhere);
+        }
         for (size_t c = 0; c < t.Widths.size(); ++c)
             page->Grid()->setColumnWidth(static_cast<int>(c), std::max(0, t.Widths[c]));
     }
@@ -80,7 +83,10 @@ TSettingsValues TMainForm::GatherSettings() const {
     for (int table = 1; table <= kTableCount; ++table) {
         TTablePage* page = pagesByTable_[static_cast<size_t>(table)];
         TSettingsValues::TTable& t = v.Tables[static_cast<size_t>(table)];
-        if (TSearchPanel* panel = page->SearchPanel()) t.RolledUp = panel->Panel->RolledUp();
+        if (TSearchPanel* panel = page->SearchPanel()) {
+            t.RolledUp = panel->Panel->RolledUp();
+            t.MatchAnywhere = panel->MatchAnywhere->isChecked();
+        }
         const int columns = static_cast<int>(page->Entry().Columns.size());
         for (int c = 0; c < columns; ++c)
             t.Widths.push_back(page->Grid()->columnWidth(c));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QToolButton>
 
@@ -280,6 +281,29 @@ class FindFilterTest : public QObject {
         QVERIFY(!p.FilterButton->isChecked());
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(t.RecordCount(), 2); // manual again: no re-filter
+    }
+
+    // "Match Anywhere" (off at start) makes each condition a contains test; in Auto Filter mode the view
+    // follows the choice at once. The text boxes say how texts are compared where the user types.
+    void matchAnywhereFindsTextInsideFields() {
+        TPageFixture w(kAbaTable);
+        const TSearchPanel& p = w.Panel();
+        tally::TTallyTable& t = w.Table();
+        QVERIFY(p.MatchAnywhere->isCheckable() && !p.MatchAnywhere->isChecked());
+        QVERIFY(p.FilterButton->menu()->actions().contains(p.MatchAnywhere));
+        QVERIFY(p.Edit(BankName)->toolTip().contains(QStringLiteral("start it with *")));
+        w.SetBox(BankName, "bank");
+        w.Controller().Filter();
+        QCOMPARE(t.RecordCount(), 0);
+        p.MatchAnywhere->trigger();
+        w.Controller().Filter();
+        QCOMPARE(QString::fromStdString(t.Filter()), QStringLiteral("BankName like \"*BANK*\""));
+        QCOMPARE(w.Column("BankName"), (QStringList{"FIRST NATIONAL BANK", "FIRST \"QUOTED\" BANK",
+                                                    "SECOND BANK", "FIRST_N BANK"}));
+        p.AutoFilter->trigger();
+        p.MatchAnywhere->trigger();
+        QCOMPARE(QString::fromStdString(t.Filter()), QStringLiteral("BankName like \"BANK*\""));
+        QCOMPARE(t.RecordCount(), 0);
     }
 
     // A character with no Windows-1252 form would reach the engine as '?', the masks' one-character

@@ -56,6 +56,7 @@ TSettingsValues Unusual(const QString& skinFile) {
     for (int table = 1; table <= kTableCount; ++table) {
         auto& t = v.Tables[static_cast<size_t>(table)];
         t.RolledUp = TableSpec(table).HasSearchPanel();
+        t.MatchAnywhere = TableSpec(table).HasSearchPanel() && table % 2 == 1;
         for (size_t c = 0; c < TableSpec(table).Columns.size(); ++c)
             t.Widths.push_back(10 * table + static_cast<int>(c));
     }
@@ -135,6 +136,7 @@ class SettingsTest : public QObject {
         for (int table = 1; table <= kTableCount; ++table) {
             const auto& t = read.Tables[static_cast<size_t>(table)];
             QCOMPARE(t.RolledUp, TableSpec(table).HasSearchPanel());
+            QCOMPARE(t.MatchAnywhere, written.Tables[static_cast<size_t>(table)].MatchAnywhere);
             QCOMPARE(t.Widths, written.Tables[static_cast<size_t>(table)].Widths);
         }
 
@@ -148,7 +150,8 @@ class SettingsTest : public QObject {
                     .arg(skin);
             for (int table = 1; table <= kTableCount; ++table) {
                 expected += QStringLiteral("[Base %1]\n").arg(table);
-                if (TableSpec(table).HasSearchPanel()) expected += QStringLiteral("SearchOptions=1\n");
+                if (TableSpec(table).HasSearchPanel())
+                    expected += QStringLiteral("SearchOptions=1\nMatchAnywhere=%1\n").arg(table % 2);
                 for (size_t c = 0; c < TableSpec(table).Columns.size(); ++c)
                     expected += QStringLiteral("Size%1=%2\n").arg(c).arg(10 * table + static_cast<int>(c));
             }
@@ -160,8 +163,9 @@ class SettingsTest : public QObject {
             QVERIFY(keys.contains(QStringLiteral("ThemeIndex")));
             QVERIFY(keys.contains(QStringLiteral("Base 4/Size5")));
             QVERIFY(!keys.contains(QStringLiteral("Base 10/SearchOptions")));
-            // Fifteen main keys, seven panels, and the widths 7, 4, 4, 6, 4, 3, 2, 5, 5, 2, 2 of tables 1-11.
-            QCOMPARE(keys.size(), 15 + 7 + 44);
+            // Fifteen main keys, two per panel, and the widths 7, 4, 4, 6, 4, 3, 2, 5, 5, 2, 2 of tables
+            // 1-11.
+            QCOMPARE(keys.size(), 15 + 2 * 7 + 44);
         }
     }
 
@@ -179,6 +183,7 @@ class SettingsTest : public QObject {
             const TTableEntry& e = TableSpec(table);
             const auto& t = v.Tables[static_cast<size_t>(table)];
             QVERIFY(!t.RolledUp);
+            QVERIFY(!t.MatchAnywhere);
             QCOMPARE(t.Widths.size(), e.Columns.size());
             for (size_t c = 0; c < e.Columns.size(); ++c)
                 QCOMPARE(t.Widths[c], e.Columns[c].Width);
