@@ -1,5 +1,6 @@
 // The Notes page: the editor widget, the page that holds it, and the document and its file.
 #include "notes/NotesEditor.h"
+#include "notes/NotesFind.h"
 
 #include "notes/NotesDocument.h"
 #include "notes/URLForm.h"
@@ -189,6 +190,8 @@ TNotesEditor::TNotesEditor(QWidget* parent) : QWidget(parent), urlForm_(std::mak
     layout->setSpacing(0);
     layout->addWidget(toolBar_);
     layout->addWidget(edit_, 1);
+    findBar_ = new TNotesFindBar(edit_, this);
+    layout->addWidget(findBar_);
 
     connect(edit_, &QTextEdit::currentCharFormatChanged, this, [this] { CurTextStyleChanged(); });
     connect(edit_, &QTextEdit::cursorPositionChanged, this, [this] {

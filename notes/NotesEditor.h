@@ -24,6 +24,7 @@ class QToolButton;
 namespace tellary::notes {
 
 class TNotesEditor;
+class TNotesFindBar;
 class TURLForm;
 
 // The editor itself: the clipboard formats, the keys that end a word and the mouse over links.
@@ -83,6 +84,8 @@ class TNotesEditor : public QWidget {
     QMenu* ContextMenu() const { return contextMenu_; }
     QAction* Item(TNotesItem i) const { return items_[static_cast<size_t>(i)]; }
     TURLForm& UrlForm() const { return *urlForm_; }
+    // The find bar under the editor (hidden until Ctrl+F opens it).
+    TNotesFindBar* FindBar() const { return findBar_; }
 
     const TStyleSheet& Sheet() const { return sheet_; }
     // The text style index of the run (or typing style) at the caret.
@@ -168,6 +171,7 @@ class TNotesEditor : public QWidget {
     std::vector<std::pair<QString, QString>> properties_;
     TNotesTextEdit* edit_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    TNotesFindBar* findBar_ = nullptr;
     QFontComboBox* fontBox_ = nullptr;
     QComboBox* sizeBox_ = nullptr;
     std::array<QToolButton*, kNotesButtonCount> buttons_{};

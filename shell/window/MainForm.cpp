@@ -10,6 +10,7 @@
 #include "engine/TallyTbl.h"
 #include "exchange/UserTables.h"
 #include "notes/NotesEditor.h"
+#include "notes/NotesFind.h"
 #include "notes/NotesKeeper.h"
 #include "notes/URLForm.h"
 #include "shell/settings/LocaleSettings.h"
@@ -578,10 +579,18 @@ void TMainForm::CopyWholeRecordClick() {
 }
 
 void TMainForm::FocusSearchClick() {
+    if (ActiveTag() == kNotesTag) {
+        notes_->FindBar()->Open();
+        return;
+    }
     if (TSearchController* c = SearchControllerOfTag(ActiveTag())) c->FocusFirstBox();
 }
 
 void TMainForm::FindAgainClick() {
+    if (ActiveTag() == kNotesTag) {
+        if (!notes_->FindBar()->isHidden()) notes_->FindBar()->FindNext();
+        return;
+    }
     if (TSearchController* c = SearchControllerOfTag(ActiveTag())) c->Find();
 }
 

@@ -2,14 +2,17 @@
 // Ctrl + click, the clipboard and the notes file through the editor.
 #include "notes/NotesDocument.h"
 #include "notes/NotesEditor.h"
+#include "notes/NotesFind.h"
 #include "notes/URLForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -126,6 +129,48 @@ class EditorTest : public QObject {
             menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(menu, (QStringList{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "Select All", "-",
                                     "Make Hyperlink", "Remove Hyperlink"}));
+    }
+
+    // The find bar: next and previous with wrapping at the ends, match case, "Not found", Esc back.
+    void findBarFindsInTheNotes() {
+        TEditor t;
+        t.ed->show();
+        QVERIFY(QTest::qWaitForWindowExposed(t.ed.get()));
+        t.edit()->setPlainText(QStringLiteral("Harbor bank\nsecond harbor\nHARBOR three"));
+        TNotesFindBar* bar = t.ed->FindBar();
+        QVERIFY(bar->isHidden());
+        bar->Open();
+        QVERIFY(bar->isVisible() && bar->Text()->hasFocus());
+        QTest::keyClicks(bar->Text(), "harbor");
+        auto at = [&] {
+            return std::pair(t.edit()->textCursor().blockNumber(), t.edit()->textCursor().selectedText());
+        };
+        QTest::keyClick(bar->Text(), Qt::Key_Return);
+        QCOMPARE(at(), std::pair(0, QStringLiteral("Harbor")));
+        QTest::keyClick(bar->Text(), Qt::Key_Return);
+        QCOMPARE(at(), std::pair(1, QStringLiteral("harbor")));
+        QTest::keyClick(bar->Text(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(at(), std::pair(0, QStringLiteral("Harbor")));
+        // Back past the start goes on from the end.
+        QVERIFY(bar->FindPrevious());
+        QCOMPARE(at(), std::pair(2, QStringLiteral("HARBOR")));
+        QVERIFY(!bar->Message()->text().isEmpty());
+        // Match case: only the lower-case one, found again and again.
+        bar->MatchCase()->setChecked(true);
+        QVERIFY(bar->FindNext());
+        QCOMPARE(at(), std::pair(1, QStringLiteral("harbor")));
+        QVERIFY(bar->FindNext());
+        QCOMPARE(at(), std::pair(1, QStringLiteral("harbor")));
+        bar->Text()->setText(QStringLiteral("Bank"));
+        QVERIFY(!bar->FindNext());
+        QCOMPARE(bar->Message()->text(), QStringLiteral("Not found"));
+        QCOMPARE(at(), std::pair(1, QStringLiteral("harbor"))); // the selection stays
+        // A one-line selection is what the bar opens with; Esc closes it and gives the notes the keys.
+        bar->Open();
+        QCOMPARE(bar->Text()->text(), QStringLiteral("harbor"));
+        QTest::keyClick(bar->Text(), Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+        QVERIFY(t.edit()->hasFocus());
     }
 
     // Bold on and off again: the text is plain again, one style was added and the file leaves it out.

@@ -1,6 +1,7 @@
 // The Notes page in the main window: the notes file loaded at start and saved at close (or the close
 // refused), the caret in the status bar only while the page is active, the copy buttons on the notes.
 #include "notes/NotesEditor.h"
+#include "notes/NotesFind.h"
 #include "shell/app/Tellary.h"
 #include "shell/window/Conf.h"
 #include "shell/window/MainForm.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QtTest>
@@ -86,6 +88,19 @@ class NotesPageTest : public QObject {
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Head"));
         form.ToolAction(TToolButton::CopyRecord)->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Heading\nsecond line"));
+
+        // Ctrl+F on the page opens its find bar; F3 finds on.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        edit->setFocus();
+        MoveCaret(edit, 0, 0);
+        QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+        notes::TNotesFindBar* bar = form.NotesEditor()->FindBar();
+        QVERIFY(bar->isVisible());
+        QTest::keyClicks(bar->Text(), "line");
+        QTest::keyClick(bar->Text(), Qt::Key_F3);
+        QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("line"));
+        QCOMPARE(edit->textCursor().blockNumber(), 1);
 
         form.ShowPageOfTag(0);
         QCOMPARE(form.Status().Text(0), recordPanel);
