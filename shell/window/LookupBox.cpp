@@ -75,6 +75,8 @@ TLookupBox::TLookupBox(TMainForm& form) : QObject(&form), form_(form) {
     popup_->setAccessibleName(QStringLiteral("Lookup answer"));
     auto* layout = new QVBoxLayout(popup_);
     layout->setContentsMargins(1, 1, 1, 1);
+    // The popup is exactly as tall as its list: a window's own minimum would add empty bands.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     list_ = new QListWidget(popup_);
     list_->setObjectName(QStringLiteral("LookupAnswerList"));
     list_->setAccessibleName(QStringLiteral("Lookup answer"));

@@ -221,6 +221,9 @@ class LookupExportTest : public QObject {
         QCOMPARE(AnswerLines(w),
                  (QStringList{QStringLiteral("UK region Aberdeen City, Scotland"),
                               QStringLiteral("    UK States \u2014 Scotland: Aberdeen City")}));
+        // The popup holds the list, its one-pixel margin and its frame: no empty band above or below.
+        const QFrame* popup = w.Form->LookupBox().AnswerPopup();
+        QCOMPARE(popup->height(), w.Form->LookupBox().AnswerList()->height() + 2 + 2 * popup->frameWidth());
         constexpr int kUk = 7;
         QCOMPARE(w.Form->ActiveTag(), kUk);
         QCOMPARE(w.Page(kUk).Grid()->currentIndex().column(), 2);
