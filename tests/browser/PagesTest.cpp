@@ -226,7 +226,7 @@ class PagesTest : public QObject {
             QCOMPARE(sp.FilterButton->popupMode(), QToolButton::MenuButtonPopup);
             QCOMPARE(MenuTexts(sp.FindButton), (QStringList{"Auto Search", "Manual Search*"}));
             QCOMPARE(MenuTexts(sp.FilterButton),
-                     (QStringList{"Auto Filter", "Manual Filter*", "Clear Filters"}));
+                     (QStringList{"Auto Filter", "Manual Filter*", "Match Anywhere", "Clear Filters"}));
             QVERIFY(!sp.ClearFilters->isCheckable());
         }
     }
