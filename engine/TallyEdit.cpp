@@ -192,6 +192,11 @@ void TTallyDataset::Post() {
         view_.push_back(rec);
         pos_ = int(view_.size()) - 1;
     } else {
+        // The record stays where it is in the view: a view ordered by the values it had is no longer
+        // known to be ordered when they changed.
+        if (!keys_.empty() &&
+            CompareKeys(editBuf_.data(), editRec_->Data, keys_[0].KeyFields, keys_[0].CountInUse) != 0)
+            sorted_ = false;
         // The way back is kept by the post itself: another dataset over the same store may have
         // cancelled its own edit of this record and dropped the backup in the meantime.
         if (editRec_->Status != rsInserted) store_->TakeBackup(*editRec_);

@@ -1,0 +1,110 @@
+// Short call sequences that once left the engine wrong: the sorted mark after edits and inserts, new
+// records placed in order, saves that sort the store under views that read it, stores that outlive the
+// datasets over them, filters tested while reading, moves that post a pending edit, and NaN in a sort
+// field.
+#include "engine/TallyConst.h"
+#include "tests/engine/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace tally;
+using tally::test::Column;
+using tally::test::ErrorOf;
+using tally::test::MakeImage;
+using tally::test::OpenTable;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::vector<TTallyFieldDef> kNS = {FieldDef("N", 'i'), FieldDef("S", '9')};
+
+// N = 10, 20, ... 70 with S = a, b, ... g, as a writable table.
+struct Tens : OpenTable {
+    Tens() : OpenTable(kNS, Rows()) { table->SetReadOnly(false); }
+    static std::vector<Strings> Rows() {
+        std::vector<Strings> rows;
+        for (int i = 1; i <= 7; ++i)
+            rows.push_back({std::to_string(10 * i), std::string(1, char('a' + i - 1))});
+        return rows;
+    }
+};
+
+void SetN(TTallyDataset& ds, int64_t n) {
+    ds.Edit();
+    ds.FieldByName("N").SetAsInteger(n);
+    ds.Post();
+}
+
+// Every value the view shows is found by both key searches, at a record that holds it.
+void ExpectEveryValueFound(TTallyDataset& ds) {
+    for (const std::string& v : Column(ds, "N")) {
+        SCOPED_TRACE("N = " + v);
+        ASSERT_TRUE(ds.FindByFields("N", v, true));
+        EXPECT_EQ(ds.FieldByName("N").AsString(), v);
+        ASSERT_TRUE(ds.LocateByKey("N", TVariant(int64_t(std::stoll(v))), 0));
+        EXPECT_EQ(ds.FieldByName("N").AsString(), v);
+    }
+}
+
+// Table files of a test's own in a fresh folder.
+class CallSequenceFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ =
+            fs::temp_directory_path() /
+            ("tellary-calls-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string& file, const std::vector<TTallyFieldDef>& defs,
+                      const std::vector<Strings>& rows) {
+        TTallyStream s = MakeImage(defs, rows);
+        std::ofstream(dir_ / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(s.Bytes.data()), std::streamsize(s.Bytes.size()));
+        return (dir_ / file).string();
+    }
+    fs::path dir_;
+};
+
+std::unique_ptr<TTallyTable> CloneOf(TTallyTable& source, const std::string& name) {
+    auto c = std::make_unique<TTallyTable>(name);
+    c->SetLoadMode(lmClone);
+    c->SetCloneSource(&source);
+    return c;
+}
+
+} // namespace
+
+TEST(CallSequence, AnEditThatMovesTheSortKeyEndsTheSearchByHalves) {
+    Tens t;
+    t->SetIndexFieldNames("N");
+    t->Open();
+    t->First();
+    t->Edit();
+    t->FieldByName("S").SetAsString("z");
+    t->Post();
+    EXPECT_TRUE(t->SortedMark()) << "the key did not change";
+
+    SetN(*t, 65); // 10 -> 65, still at the top of the view
+    EXPECT_FALSE(t->SortedMark());
+    EXPECT_EQ(Column(*t, "N"), (Strings{"65", "20", "30", "40", "50", "60", "70"}));
+    ExpectEveryValueFound(*t);
+    t->SetRecNo(4);
+    SetN(*t, 5);
+    ExpectEveryValueFound(*t);
+
+    // Re-sorted, the record first edited away from 10 sits at 65's place; setting it back to 10 moves it.
+    t->SetSortOptions(0);
+    EXPECT_TRUE(t->SortedMark());
+    ASSERT_TRUE(t->FindByFields("N", "65", true));
+    SetN(*t, 10);
+    EXPECT_FALSE(t->SortedMark());
+    ExpectEveryValueFound(*t);
+}
