@@ -191,6 +191,7 @@ void TTallyDataset::Post() {
         // A new record goes to the end of the store and of the view.
         view_.push_back(rec);
         pos_ = int(view_.size()) - 1;
+        PlaceInOrder();
     } else {
         // The record stays where it is in the view: a view ordered by the values it had is no longer
         // known to be ordered when they changed.
@@ -210,6 +211,45 @@ void TTallyDataset::Post() {
     Notify(inserting ? TDataEvent::ViewChanged : TDataEvent::Scrolled);
     ShowToSharers();
     if (AfterPost) AfterPost(*this);
+}
+
+// The new record is the view's last. With vsoInsertInOrder it goes before the first record that does not
+// order before it, by the view's own order (its case rule and direction); otherwise it stays last, and the
+// view stays known to be ordered only when the record orders after the one before it.
+void TTallyDataset::PlaceInOrder() {
+    const std::vector<const TTallyField*>& keys =
+        keys_.empty() ? std::vector<const TTallyField*>() : keys_[0].KeyFields;
+    const int n = int(view_.size());
+    if (!sorted_ || keys.empty() || n < 2) return;
+    const bool ci = (sortOptions_ & vsoCaseInsensitive) != 0;
+    const bool desc = (sortOptions_ & vsoDescendSort) != 0;
+    const TTallyRecord* rec = view_[size_t(n - 1)];
+    auto compare = [&](const TTallyRecord* a) {
+        for (const TTallyField* f : keys) {
+            const int r = CompareValues(a->Data + f->Offset, rec->Data + f->Offset, *f, ci);
+            if (r != 0) return desc ? -r : r;
+        }
+        return 0;
+    };
+    if (!(sortOptions_ & vsoInsertInOrder)) {
+        if (compare(view_[size_t(n - 2)]) > 0) sorted_ = false;
+        return;
+    }
+    int lo = 0, hi = n - 2, position = -1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compare(view_[size_t(mid)]) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            position = mid;
+        }
+    }
+    if (position < 0) return;
+    std::vector<const TTallyRecord*>& view = view_.Own();
+    std::rotate(view.begin() + position, view.end() - 1, view.end());
+    pos_ = position;
+    viewIndexValid_ = false;
 }
 
 void TTallyDataset::Cancel() {

@@ -428,6 +428,7 @@ class TTallyDataset {
     void StartEditing(TDataSetState state);
     void FinishEditing();
     void ApplyDefaults();
+    void PlaceInOrder(); // a new record posted at the end of the view
     bool KeyViolated(const uint8_t* slot, const TTallyRecord* self) const;
     void StoreChanged(); // the store's entries changed: cached views are stale
     // Before the store removes entries from its list: views over it that read that list copy it first.

@@ -108,3 +108,45 @@ TEST(CallSequence, AnEditThatMovesTheSortKeyEndsTheSearchByHalves) {
     EXPECT_FALSE(t->SortedMark());
     ExpectEveryValueFound(*t);
 }
+
+TEST(CallSequence, NewRecordsArePlacedInOrderWhenAsked) {
+    struct Case {
+        unsigned options;
+        int64_t value;
+        Strings order;
+        int recNo;
+    };
+    const std::vector<Case> cases = {
+        {vsoInsertInOrder, 35, {"10", "20", "30", "35", "40", "50", "60", "70"}, 4},
+        {vsoInsertInOrder, 40, {"10", "20", "30", "40", "40", "50", "60", "70"}, 4},
+        {vsoInsertInOrder, 5, {"5", "10", "20", "30", "40", "50", "60", "70"}, 1},
+        {vsoInsertInOrder, 99, {"10", "20", "30", "40", "50", "60", "70", "99"}, 8},
+        {vsoInsertInOrder | vsoDescendSort, 35, {"70", "60", "50", "40", "35", "30", "20", "10"}, 5},
+        {0, 35, {"10", "20", "30", "40", "50", "60", "70", "35"}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.options) + " " + std::to_string(c.value));
+        Tens t;
+        t->SetIndexFieldNames("N");
+        t->SetSortOptions(c.options);
+        t->Open();
+        t->Append();
+        t->FieldByName("N").SetAsInteger(c.value);
+        t->Post();
+        EXPECT_EQ(Column(*t, "N"), c.order);
+        EXPECT_EQ(t->RecNo(), c.recNo);
+        EXPECT_EQ(t->FieldByName("N").AsInteger(), c.value);
+        ExpectEveryValueFound(*t);
+    }
+    // A case-insensitive order places the new record by that order.
+    OpenTable t({FieldDef("S", '9')}, {{"Apple"}, {"banana"}, {"Cherry"}});
+    t->SetReadOnly(false);
+    t->SetIndexFieldNames("S");
+    t->SetSortOptions(vsoInsertInOrder | vsoCaseInsensitive);
+    t->Open();
+    t->Append();
+    t->FieldByName("S").SetAsString("cat");
+    t->Post();
+    EXPECT_EQ(Column(*t, "S"), (Strings{"Apple", "banana", "cat", "Cherry"}));
+    EXPECT_EQ(t->RecNo(), 3);
+}
