@@ -33,6 +33,9 @@ void TTallyTable::SaveTable() {
     else
         return;
     std::string reason;
+    // Sorting the store on saving reorders its list: views that read that list take their own copy first,
+    // so that each keeps its records, its order and its current record.
+    if (SaveOptions() & savSortOnIndex) OwnSharersViews();
     // A failed write leaves the old file as it was and the changes unsaved (the count stays above 0).
     if (!store_->SaveToFile(file, SaveOptions(), (SortOptions() & vsoCaseInsensitive) != 0, IndexFieldNames(),
                             reason))

@@ -392,6 +392,9 @@ class TTallyDataset {
     // Told when every change of the store was made final (takenBack false) or taken back.
     virtual void ChangesSettled(bool takenBack) { (void)takenBack; }
     void SetChangeCount(int n);
+    // Before the store removes or reorders entries of its list: views over it that read that list copy
+    // it first.
+    void OwnSharersViews();
     // Closes without the clone check (destruction).
     void ForceClose();
     int clones_ = 0;
@@ -431,8 +434,6 @@ class TTallyDataset {
     void PlaceInOrder(); // a new record posted at the end of the view
     bool KeyViolated(const uint8_t* slot, const TTallyRecord* self) const;
     void StoreChanged(); // the store's entries changed: cached views are stale
-    // Before the store removes entries from its list: views over it that read that list copy it first.
-    void OwnSharersViews();
     // After the store's changes were committed or reverted: the view rebuilt (a pending edit stays
     // pending) and the change count back to that edit alone.
     void StoreSettled(bool takenBack);

@@ -150,3 +150,26 @@ TEST(CallSequence, NewRecordsArePlacedInOrderWhenAsked) {
     EXPECT_EQ(Column(*t, "S"), (Strings{"Apple", "banana", "cat", "Cherry"}));
     EXPECT_EQ(t->RecNo(), 3);
 }
+
+TEST_F(CallSequenceFiles, ASaveThatSortsTheStoreKeepsEveryCurrentRecord) {
+    const std::string path = Write("k.dat", {FieldDef("K", '5')}, {{"c"}, {"a"}, {"b"}});
+    TTallyTable s("S");
+    s.SetTableName(path);
+    s.SetIndexFieldNames("K");
+    s.SetSaveOptions(savSortOnIndex);
+    s.Open();
+    auto c = CloneOf(s, "C");
+    c->Open();
+    ASSERT_TRUE(c->LocateByKey("K", TVariant(std::string("a")), 0));
+    ASSERT_TRUE(s.LocateByKey("K", TVariant(std::string("c")), 0));
+    s.Edit();
+    s.FieldByName("K").SetAsString("e");
+    s.SaveChanges();
+    EXPECT_EQ(c->FieldByName("K").AsString(), "a");
+    EXPECT_EQ(s.FieldByName("K").AsString(), "e");
+    EXPECT_EQ(Column(*c, "K"), (Strings{"a", "b", "e"})); // the store's new order
+    TTallyTable check("Check");
+    check.SetTableName(path);
+    check.Open();
+    EXPECT_EQ(Column(check, "K"), (Strings{"a", "b", "e"}));
+}
