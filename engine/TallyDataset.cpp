@@ -116,6 +116,7 @@ void TTallyDataset::Open() {
         fields_.clear();
         view_.clear();
         pos_ = -1;
+        if (!HoldsStoreWhenClosed()) store_.reset();
         throw;
     }
     opening_ = false;
@@ -154,6 +155,8 @@ void TTallyDataset::CloseInternal(bool force) {
     pos_ = -1;
     bof_ = eof_ = true;
     state_ = dsInactive;
+    // A store that is another's goes back to its owner: held on, it would outlive the owner's reload.
+    if (!HoldsStoreWhenClosed()) store_.reset();
     Notify(TDataEvent::Closed);
 }
 

@@ -378,6 +378,9 @@ class TTallyDataset {
     virtual std::string StorePassword() const { return {}; }
     // Called when the dataset closes (a clone leaves its source).
     virtual void DoClose() {}
+    // Whether the store stays after closing until the next open or destruction: a clone's is its
+    // source's, which it uses only while open.
+    virtual bool HoldsStoreWhenClosed() const { return true; }
     // Writes the table back when it has changes.
     virtual void SaveTable() = 0;
     // Whether posting checks UniqueFieldNames for duplicates.
@@ -605,6 +608,7 @@ class TTallyTable : public TTallyDataset {
     bool ChecksKeyViolation() const override { return checkKeyViolation_; }
     std::string StorePassword() const override { return password_; }
     void DoClose() override;
+    bool HoldsStoreWhenClosed() const override { return loadMode_ != lmClone; }
 
   private:
     std::string tableName_;

@@ -173,3 +173,23 @@ TEST_F(CallSequenceFiles, ASaveThatSortsTheStoreKeepsEveryCurrentRecord) {
     check.Open();
     EXPECT_EQ(Column(check, "K"), (Strings{"a", "b", "e"}));
 }
+
+TEST_F(CallSequenceFiles, AClosedCloneLetsItsSourceStoreGo) {
+    const std::string path = Write("k.dat", {FieldDef("K", '5')}, {{"a"}, {"b"}});
+    int released = 0;
+    TTallyTable s("S");
+    s.SetTableName(path);
+    s.OnDestroyRecordData = [&](TTallyDataset&, void*) { ++released; };
+    s.Open();
+    auto c = CloneOf(s, "C");
+    c->Open();
+    static int data;
+    s.Store()->SetUserData(*s.Store()->Records()[0], &data);
+    c->Close();
+    EXPECT_EQ(c->Store(), nullptr);
+    s.Close();
+    s.Open();
+    EXPECT_EQ(released, 1);
+    c->Open();
+    EXPECT_EQ(c->Store(), s.Store());
+}
