@@ -67,6 +67,9 @@ TTallyDataset::~TTallyDataset() {
     masterLink_.reset();
     if (database_) database_->Detach(this);
     ReleaseKeys();
+    // Entries released now still reach this dataset's handler; none later can.
+    store_.reset();
+    *self_ = nullptr;
 }
 
 std::string TTallyDataset::Version() const {
@@ -176,12 +179,14 @@ void TTallyDataset::LoadStore(const uint8_t* data, size_t size, const TImageFeed
         store_->Clear();
     TTallyCursor& st = *store_;
     st.SetPassword(StorePassword());
-    st.OnDestroyRecordData = [this](void* p) {
-        if (OnDestroyRecordData) OnDestroyRecordData(*this, p);
+    // The hooks reach this dataset through its cell, which it empties when it goes: a store that
+    // outlives it then calls nobody.
+    st.OnDestroyRecordData = [self = self_](void* p) {
+        if (TTallyDataset* ds = *self; ds && ds->OnDestroyRecordData) ds->OnDestroyRecordData(*ds, p);
     };
     if (OnCallback)
-        st.OnProgress = [this](int percent) {
-            if (OnCallback) OnCallback(*this, percent);
+        st.OnProgress = [self = self_](int percent) {
+            if (TTallyDataset* ds = *self; ds && ds->OnCallback) ds->OnCallback(*ds, percent);
         };
     else
         st.OnProgress = nullptr;
@@ -385,14 +390,23 @@ void TTallyDataset::CheckBeforeInsert() const {
 
 TTallyTable::TTallyTable(std::string name) : TTallyDataset(std::move(name)) {}
 
-// Clones keep a shared store alive through their own reference, so closing here is always safe.
+// The store this table loaded goes with it: every clone over it, clones of clones too, closes (and so
+// lets the store go) first, and the store's entries are released while this table is still whole.
 TTallyTable::~TTallyTable() {
-    // Open clones keep the shared store but lose their source, so none of them reaches back here.
     for (TTallyTable* clone : std::vector<TTallyTable*>(openClones_)) {
+        clone->CloseClones();
         clone->ForceClose();
         clone->cloneSource_ = nullptr;
     }
     ForceClose();
+    store_.reset();
+}
+
+void TTallyTable::CloseClones() {
+    for (TTallyTable* clone : std::vector<TTallyTable*>(openClones_)) {
+        clone->CloseClones();
+        clone->ForceClose();
+    }
 }
 
 void TTallyTable::SetTableName(const std::string& n) {

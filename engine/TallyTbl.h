@@ -529,6 +529,8 @@ class TTallyDataset {
 
   protected:
     std::shared_ptr<TTallyCursor> store_;
+    // The store's hooks reach this dataset through this cell; the destructor empties it.
+    std::shared_ptr<TTallyDataset*> self_ = std::make_shared<TTallyDataset*>(this);
 
   private:
     std::vector<std::unique_ptr<TTallyDataField>> fields_;
@@ -621,6 +623,7 @@ class TTallyTable : public TTallyDataset {
     TTallyStream* loadStream_ = nullptr;
     TTallyTable* cloneSource_ = nullptr;
     std::vector<TTallyTable*> openClones_; // clones using this table's store
+    void CloseClones();                    // every open clone below this table, deepest first
     bool checkKeyViolation_ = false;
     void LeaveChangedList();
     bool PasswordChanged() const;

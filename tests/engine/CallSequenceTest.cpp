@@ -193,3 +193,40 @@ TEST_F(CallSequenceFiles, AClosedCloneLetsItsSourceStoreGo) {
     c->Open();
     EXPECT_EQ(c->Store(), s.Store());
 }
+
+TEST_F(CallSequenceFiles, AStoreGoesWithTheDatasetThatLoadedIt) {
+    const std::string path = Write("k.dat", {FieldDef("K", '5')}, {{"a"}, {"b"}});
+    for (int depth = 1; depth <= 2; ++depth) {
+        SCOPED_TRACE(depth);
+        int released = 0;
+        auto s = std::make_unique<TTallyTable>("S");
+        s->SetTableName(path);
+        s->OnDestroyRecordData = [&](TTallyDataset& ds, void*) {
+            EXPECT_EQ(ds.Name(), "S");
+            ++released;
+        };
+        s->Open();
+        auto c1 = CloneOf(*s, "C1");
+        c1->Open();
+        std::unique_ptr<TTallyTable> c2;
+        if (depth == 2) {
+            c2 = CloneOf(*c1, "C2");
+            c2->Open();
+        }
+        static int data[2];
+        TTallyCursor* store = s->Store();
+        store->SetUserData(*store->Records()[0], &data[0]);
+        store->SetUserData(*store->Records()[1], &data[1]);
+        s.reset();
+        EXPECT_EQ(released, 2);
+        EXPECT_FALSE(c1->Active());
+        EXPECT_EQ(c1->Store(), nullptr);
+        if (c2) {
+            EXPECT_FALSE(c2->Active());
+            EXPECT_EQ(c2->Store(), nullptr);
+        }
+        c2.reset();
+        c1.reset();
+        EXPECT_EQ(released, 2);
+    }
+}
