@@ -125,10 +125,13 @@ class FilterPlan {
         }
     }
 
-    // Whether some record could make the plan raise (fields of types that cannot be compared).
+    // Whether some record could make the plan raise: fields of types that cannot be compared, or a LIKE on
+    // a date-time, whose text an empty value has none of. Conditions are tested in order, so a plan that
+    // may raise is run whole on every record, never cut short by a later condition's byte test.
     bool MayRaise() const {
         for (const Step& st : steps_)
-            if (st.Kind == kTypesDiffer) return true;
+            if (st.Kind == kTypesDiffer || (st.Kind == kLike && st.Left->FieldType == vftDateTime))
+                return true;
         return false;
     }
 

@@ -230,3 +230,34 @@ TEST_F(CallSequenceFiles, AStoreGoesWithTheDatasetThatLoadedIt) {
         EXPECT_EQ(released, 2);
     }
 }
+
+TEST(CallSequence, FilteringWhileReadingRaisesAsTheWholeFilterDoes) {
+    const std::vector<TTallyFieldDef> defs = {FieldDef("Ft", 't'), FieldDef("Fs", '5')};
+    const std::vector<Strings> rows = {{"", "a"}, {"2020-01-02", "b"}};
+    const std::vector<std::string> filters = {"Ft like '*' and Fs = 'b'", "Ft like '*' and Fs like 'b*'"};
+    for (const std::string& filter : filters) {
+        SCOPED_TRACE(filter);
+        std::string errors[2];
+        for (int viewOnly = 0; viewOnly < 2; ++viewOnly) {
+            OpenTable t(defs, rows);
+            t->SetFilter(filter);
+            t->SetFiltered(true);
+            t->SetLoadViewOnly(viewOnly == 1);
+            errors[viewOnly] = ErrorOf([&] { t->Open(); });
+        }
+        EXPECT_NE(errors[0], "(no error)");
+        EXPECT_EQ(errors[1], errors[0]);
+    }
+    // A narrower filter that may raise is tested over the store, as the whole filter is.
+    OpenTable t(defs, {{"2020-01-02", "b"}, {"", "a"}, {"2020-01-03", "b"}});
+    t->SetIndexFieldNames("Fs");
+    t->SetSortOptions(vsoDescendSort);
+    t->SetFilter("Fs like '*'");
+    t->SetFiltered(true);
+    t->Open();
+    const std::string error = ErrorOf([&] { t->SetFilter("Fs like '*' and Ft like '2*'"); });
+    EXPECT_NE(error, "(no error)");
+    // The view holds the records accepted before the one that raised, in store order.
+    ASSERT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->DisplayTextAt(0, 0), "2020-01-02");
+}
