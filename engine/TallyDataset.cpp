@@ -269,6 +269,7 @@ void TTallyDataset::MoveTo(int pos, bool bof, bool eof, bool centre) {
 
 void TTallyDataset::First() {
     CheckActive();
+    CheckBrowseMode(); // every move posts first, also one that goes nowhere
     if (view_.empty()) {
         bof_ = eof_ = true;
         return;
@@ -278,6 +279,7 @@ void TTallyDataset::First() {
 
 void TTallyDataset::Last() {
     CheckActive();
+    CheckBrowseMode();
     if (view_.empty()) {
         bof_ = eof_ = true;
         return;
@@ -287,6 +289,7 @@ void TTallyDataset::Last() {
 
 void TTallyDataset::Next() {
     CheckActive();
+    CheckBrowseMode();
     if (pos_ >= 0 && pos_ < static_cast<int>(view_.size()) - 1)
         MoveTo(pos_ + 1, false, false, false);
     else
@@ -295,6 +298,7 @@ void TTallyDataset::Next() {
 
 void TTallyDataset::Prior() {
     CheckActive();
+    CheckBrowseMode();
     if (pos_ > 0 && pos_ < static_cast<int>(view_.size()))
         MoveTo(pos_ - 1, false, false, false);
     else
@@ -310,6 +314,7 @@ int TTallyDataset::RecNo() const {
 
 void TTallyDataset::SetRecNo(int value) {
     CheckActive();
+    CheckBrowseMode();
     if (view_.empty() || value == RecNo()) return;
     const int count = static_cast<int>(view_.size());
     if (value <= 0) value = 1;
@@ -343,6 +348,7 @@ int TTallyDataset::ViewIndexOf(const TTallyRecord* rec) const {
 
 void TTallyDataset::GotoBookmark(TBookmark b) {
     CheckActive();
+    CheckBrowseMode();
     int i = ViewIndexOf(b);
     if (i < 0) return;
     MoveTo(i, false, false, true);

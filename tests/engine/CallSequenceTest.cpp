@@ -261,3 +261,41 @@ TEST(CallSequence, FilteringWhileReadingRaisesAsTheWholeFilterDoes) {
     ASSERT_EQ(t->RecordCount(), 1);
     EXPECT_EQ(t->DisplayTextAt(0, 0), "2020-01-02");
 }
+
+TEST(CallSequence, EveryMovePostsAPendingEditEvenAtTheEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(TTallyDataset&)> place; // where the edit is made
+        std::function<void(TTallyDataset&)> move;
+    };
+    const std::vector<Case> cases = {
+        {"Next on the last", [](TTallyDataset& d) { d.Last(); }, [](TTallyDataset& d) { d.Next(); }},
+        {"Prior on the first", [](TTallyDataset& d) { d.First(); }, [](TTallyDataset& d) { d.Prior(); }},
+        {"RecNo to itself", [](TTallyDataset& d) { d.SetRecNo(3); }, [](TTallyDataset& d) { d.SetRecNo(3); }},
+        {"First on the first", [](TTallyDataset& d) { d.First(); }, [](TTallyDataset& d) { d.First(); }},
+        {"Last on the last", [](TTallyDataset& d) { d.Last(); }, [](TTallyDataset& d) { d.Last(); }},
+        {"bookmark not in view", [](TTallyDataset& d) { d.First(); },
+         [](TTallyDataset& d) { d.GotoBookmark(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tens t;
+        t->Open();
+        c.place(*t);
+        t->Edit();
+        t->FieldByName("S").SetAsString("zz");
+        c.move(*t);
+        EXPECT_EQ(t->State(), dsBrowse);
+        EXPECT_EQ(t->ChangeCount(), 1);
+        EXPECT_EQ(t->FieldByName("S").AsString(), "zz");
+    }
+    // An insert into an empty view is posted by a move as well.
+    OpenTable t(kNS, {});
+    t->SetReadOnly(false);
+    t->Open();
+    t->Append();
+    t->FieldByName("N").SetAsInteger(1);
+    t->Next();
+    EXPECT_EQ(t->State(), dsBrowse);
+    EXPECT_EQ(t->RecordCount(), 1);
+}
