@@ -169,7 +169,11 @@ int CompareValues(const uint8_t* a, const uint8_t* b, const TTallyField& field, 
     case vftCurrency:
     case vftDateTime: {
         const double x = ReadAt<double>(a), y = ReadAt<double>(b);
-        return x > y ? 1 : (x < y ? -1 : 0); // unordered (NaN) compares equal
+        if (x > y) return 1;
+        if (x < y) return -1;
+        if (x == y) return 0;
+        // Unordered: a NaN has one place, before every number, so that every order and search agrees.
+        return std::isnan(x) ? (std::isnan(y) ? 0 : -1) : 1;
     }
     case vftShortString: {
         if (!caseInsensitive && field.CompareByLength != 1) {

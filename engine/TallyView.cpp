@@ -434,9 +434,6 @@ void LoadKeyValues(const TTallyCursor& store, const std::string& values, const T
                          ParseKeyValues(key.Record.data(), key.KeyFields, values, fs, arena));
 }
 
-bool FloatGroup(TTallyFieldType t) {
-    return t == vftFloat || t == vftCurrency || t == vftDateTime;
-}
 } // namespace
 
 void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
@@ -483,11 +480,7 @@ void TTallyDataset::SetViewLoadQuery(TTallyCursor& store) {
         if (!q.KeepAll && loadKeys_.Find) {
             TLoadKey find;
             q.KeepAll = !LoadKeyFields(st, loadKeys_.FindNames, find);
-            // A float value that is no number equals every other, so a sorted view may place it where a
-            // binary search passes it by: a find over such a field keeps every record it could miss.
-            const bool anyFloat = std::any_of(find.Fields.begin(), find.Fields.end(),
-                                              [](const TTallyField& f) { return FloatGroup(f.FieldType); });
-            if (!q.KeepAll && !anyFloat) {
+            if (!q.KeepAll) {
                 LoadKeyValues(st, loadKeys_.FindValues, fs_, q.Values, find);
                 q.Find.emplace(std::move(find));
             }

@@ -82,6 +82,10 @@ std::unique_ptr<TTallyTable> CloneOf(TTallyTable& source, const std::string& nam
 
 } // namespace
 
+// A posted edit that moves a record's sort key leaves the view out of order: searches must then scan.
+// An edit that keeps the key (also one that puts back an earlier value after a re-sort) changes nothing
+// of that, and an edit that moves the key back to where a re-sort left it is judged by the values the
+// view was ordered by, not by those of the first change.
 TEST(CallSequence, AnEditThatMovesTheSortKeyEndsTheSearchByHalves) {
     Tens t;
     t->SetIndexFieldNames("N");
@@ -109,6 +113,8 @@ TEST(CallSequence, AnEditThatMovesTheSortKeyEndsTheSearchByHalves) {
     ExpectEveryValueFound(*t);
 }
 
+// With vsoInsertInOrder a posted new record goes before the first record that does not order before it,
+// in either direction; without it, it stays at the end and the view is no longer known to be ordered.
 TEST(CallSequence, NewRecordsArePlacedInOrderWhenAsked) {
     struct Case {
         unsigned options;
@@ -151,6 +157,8 @@ TEST(CallSequence, NewRecordsArePlacedInOrderWhenAsked) {
     EXPECT_EQ(t->RecNo(), 3);
 }
 
+// A save that sorts the store moves no dataset off its record, also one whose view reads the store's
+// own list.
 TEST_F(CallSequenceFiles, ASaveThatSortsTheStoreKeepsEveryCurrentRecord) {
     const std::string path = Write("k.dat", {FieldDef("K", '5')}, {{"c"}, {"a"}, {"b"}});
     TTallyTable s("S");
@@ -174,6 +182,8 @@ TEST_F(CallSequenceFiles, ASaveThatSortsTheStoreKeepsEveryCurrentRecord) {
     EXPECT_EQ(Column(check, "K"), (Strings{"a", "b", "e"}));
 }
 
+// A closed clone holds nothing of its source's store: closing and reopening the source releases the old
+// store's user data there and then.
 TEST_F(CallSequenceFiles, AClosedCloneLetsItsSourceStoreGo) {
     const std::string path = Write("k.dat", {FieldDef("K", '5')}, {{"a"}, {"b"}});
     int released = 0;
@@ -194,6 +204,8 @@ TEST_F(CallSequenceFiles, AClosedCloneLetsItsSourceStoreGo) {
     EXPECT_EQ(c->Store(), s.Store());
 }
 
+// A store never calls back into a dataset that has gone: a source that goes closes every clone over
+// its store, clones of clones too, and releases the store's user data while it is still there.
 TEST_F(CallSequenceFiles, AStoreGoesWithTheDatasetThatLoadedIt) {
     const std::string path = Write("k.dat", {FieldDef("K", '5')}, {{"a"}, {"b"}});
     for (int depth = 1; depth <= 2; ++depth) {
@@ -231,6 +243,8 @@ TEST_F(CallSequenceFiles, AStoreGoesWithTheDatasetThatLoadedIt) {
     }
 }
 
+// A filter tested while the table is read raises where the whole filter raises: conditions are taken
+// in order, so a later condition's byte test may not drop a record an earlier one raises on.
 TEST(CallSequence, FilteringWhileReadingRaisesAsTheWholeFilterDoes) {
     const std::vector<TTallyFieldDef> defs = {FieldDef("Ft", 't'), FieldDef("Fs", '5')};
     const std::vector<Strings> rows = {{"", "a"}, {"2020-01-02", "b"}};
@@ -262,6 +276,7 @@ TEST(CallSequence, FilteringWhileReadingRaisesAsTheWholeFilterDoes) {
     EXPECT_EQ(t->DisplayTextAt(0, 0), "2020-01-02");
 }
 
+// Every move posts a pending edit first, also one that does not move.
 TEST(CallSequence, EveryMovePostsAPendingEditEvenAtTheEnds) {
     struct Case {
         const char* name;
@@ -298,4 +313,53 @@ TEST(CallSequence, EveryMovePostsAPendingEditEvenAtTheEnds) {
     t->Next();
     EXPECT_EQ(t->State(), dsBrowse);
     EXPECT_EQ(t->RecordCount(), 1);
+}
+
+// NaN has one place in the order, before every number: every sort path, the searches and the filter
+// agree on it.
+TEST(CallSequence, NaNSortsBeforeEveryNumberOnEveryPath) {
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        OpenTable t({FieldDef("F", 'f'), FieldDef("I", 'i')},
+                    {{"3", "0"}, {"1", "1"}, {"0", "2"}, {"2", "3"}, {"0", "4"}, {"-1", "5"}});
+        t->SetReadOnly(false);
+        t->SetKeepSortOrders(keep);
+        t->Open();
+        for (int recNo : {3, 5}) {
+            t->SetRecNo(recNo);
+            t->Edit();
+            t->FieldByName("F").SetAsFloat(std::nan(""));
+            t->Post();
+        }
+        auto order = [&] {
+            std::string s;
+            for (int i = 0; i < t->RecordCount(); ++i) {
+                t->SetRecNo(i + 1);
+                const double f = t->FieldByName("F").AsFloat();
+                s += std::isnan(f) ? std::string("N") : std::to_string(int(f));
+                s += ' ';
+            }
+            return s;
+        };
+        t->SetIndexFieldNames("F");
+        EXPECT_EQ(order(), "N N -1 1 2 3 ");
+        for (const char* v : {"-1", "1", "2", "3"}) {
+            ASSERT_TRUE(t->FindByFields("F", v, true)) << v;
+            EXPECT_EQ(t->FieldByName("F").AsString(), v);
+        }
+        t->SetSortOptions(vsoDescendSort);
+        EXPECT_EQ(order(), "3 2 1 -1 N N ");
+        for (const char* v : {"-1", "1", "2", "3"}) {
+            ASSERT_TRUE(t->FindByFields("F", v, true)) << v;
+            EXPECT_EQ(t->FieldByName("F").AsString(), v);
+        }
+        t->SetIndexFieldNames("F;I");
+        t->SetSortOptions(0);
+        EXPECT_EQ(order(), "N N -1 1 2 3 ");
+        t->SetFilter("F = 1");
+        t->SetFiltered(true);
+        EXPECT_EQ(t->RecordCount(), 1);
+        t->SetFilter("F < -1");
+        EXPECT_EQ(t->RecordCount(), 2);
+    }
 }

@@ -224,8 +224,10 @@ TEST_F(ValuesTest, CompareNumbers) {
         {vftTime, 1000, 999, 1},
         {vftFloat, 1.5, 2, -1},
         {vftFloat, -0.0, 0.0, 0},
-        {vftFloat, nan, 1, 0}, // unordered values compare equal
-        {vftCurrency, 1, nan, 0},
+        {vftFloat, nan, 1, -1}, // NaN has one place, before every number
+        {vftCurrency, 1, nan, 1},
+        {vftFloat, nan, -std::numeric_limits<double>::infinity(), -1},
+        {vftDateTime, nan, nan, 0},
         {vftDateTime, 86400000.0 * 5, 86400000.0 * 4, 1},
     };
     for (const auto& c : cases) {
