@@ -335,7 +335,7 @@ int TTallyDataset::ViewIndexOf(const TTallyRecord* rec) const {
         // Built on first use after each rebuild, so repeated bookmark moves cost O(1) each.
         uint32_t maxSeq = 0;
         for (const auto* r : view_)
-            maxSeq = std::max(maxSeq, r->Seq);
+            maxSeq = std::max(maxSeq, uint32_t(r->Seq)); // a copy: a packed member takes no reference
         viewIndex_.assign(static_cast<size_t>(maxSeq) + 1, -1);
         for (size_t i = 0; i < view_.size(); ++i)
             viewIndex_[view_[i]->Seq] = static_cast<int>(i);
