@@ -1,6 +1,7 @@
 // The table engine against a plain model of its behaviour, under random call sequences: one table file
-// opened by a table and up to two clones over its store, with moves, filters, key ranges, sort orders,
-// finds, bookmarks, edits, inserts, deletes, cancelling and committing all changes, saving, refreshing
+// opened by a table and up to two clones over its store, with moves, filters, key ranges, sort orders
+// and options (new records placed in order), finds, lookups, the filter search, bookmarks, edits,
+// inserts, deletes, cancelling and committing all changes, saving (also sorted on the index), refreshing
 // and user data. The model is a list of rows and, per dataset, a list of row ids; after every step each
 // dataset's view, current record and values, and the user data released so far, are compared. A failing
 // sequence is shrunk to the shortest one that still fails and printed as readable steps.
@@ -54,6 +55,9 @@ enum Op {
     opSave,
     opRefresh,
     opUserData,
+    opLookup,
+    opFindFilter,
+    opSortOnSave,
     opCount
 };
 
@@ -148,6 +152,15 @@ std::string Describe(const Step& s) {
     case opUserData:
         o << "user data on the current record";
         break;
+    case opLookup:
+        o << "LookupByKey(\"N\", " << s.a << ", \"S\")";
+        break;
+    case opFindFilter:
+        o << (s.a ? (s.b ? "FindFirst" : "FindLast") : (s.b ? "FindNext" : "FindPrior"));
+        break;
+    case opSortOnSave:
+        o << "SaveOptions := " << (s.a ? "savSortOnIndex" : "none");
+        break;
     default:
         o << "?";
         break;
@@ -157,8 +170,8 @@ std::string Describe(const Step& s) {
 
 Step RandomStep(std::mt19937& rng, int datasets) {
     // Weights: moves and searches often, the heavy steps (save, refresh) rarely.
-    static const int kWeights[opCount] = {3, 3, 5, 4, 3, 3, 3, 3, 3, 4, 3, 7,
-                                          5, 3, 1, 1, 2, 2, 2, 2, 1, 1, 1, 2};
+    static const int kWeights[opCount] = {3, 3, 5, 4, 3, 3, 3, 3, 3, 4, 3, 7, 5, 3,
+                                          1, 1, 2, 2, 2, 2, 1, 1, 1, 2, 2, 3, 1};
     int total = 0;
     for (int w : kWeights)
         total += w;
@@ -205,6 +218,16 @@ Step RandomStep(std::mt19937& rng, int datasets) {
     case opGotoBookmark:
         s.a = pick(2);
         break;
+    case opLookup:
+        s.a = pick(10);
+        break;
+    case opFindFilter:
+        s.a = pick(2);
+        s.b = pick(2);
+        break;
+    case opSortOnSave:
+        s.a = pick(2);
+        break;
     case opRange:
         s.a = pick(6);
         s.b = s.a + pick(6);
@@ -248,6 +271,7 @@ struct MView {
     bool ordered = false;    // the sorted mark
     bool fresh = false;      // rebuilt by this step: equal sort keys may stand in any order
     bool posByIndex = false; // a fresh view's current record is its first, whichever that is
+    bool sortOnSave = false;
     std::optional<int> bookmarks[2];
 };
 
@@ -270,8 +294,9 @@ struct Model {
 
     static bool Passes(const MRow& r, const MView& v) {
         if (v.range && (r.n < v.lo || r.n > v.hi)) return false;
-        if (!v.filtered) return true;
-        const std::string& f = v.filter;
+        return !v.filtered || PassesFilter(r, v.filter);
+    }
+    static bool PassesFilter(const MRow& r, const std::string& f) {
         if (f == "N > 3") return r.n > 3;
         if (f == "S like 'a*'") return !r.s.empty() && r.s[0] == 'a';
         if (f == "N < 6 and S like 'b*'") return r.n < 6 && !r.s.empty() && r.s[0] == 'b';
@@ -348,6 +373,14 @@ struct Model {
             r.status = MRow::Unchanged;
             r.backup = false;
         }
+    }
+    // A save with savSortOnIndex sorts the store by the saving dataset's key, always ascending.
+    void SortOnSave(const MView& v) {
+        if (!v.sortOnSave || v.index == 0) return;
+        MView ascending = v;
+        ascending.options = 0;
+        std::stable_sort(store.begin(), store.end(),
+                         [&](const MRow& a, const MRow& b) { return Compare(a, b, ascending) < 0; });
     }
     void Change(MRow& r) {
         if (r.status == MRow::Inserted || r.backup) return;
@@ -597,6 +630,7 @@ class Run {
                 model_.Revert();
             else
                 model_.Commit();
+            if (s.op == opSave) model_.SortOnSave(v);
             if (s.op == opSave) model_.file = model_.store;
             model_.RebuildOthers(-1);
             break;
@@ -606,6 +640,7 @@ class Run {
             for (MView& each : model_.views)
                 current.push_back(each.open ? model_.Current(each) : -1);
             if (model_.HasChanges()) {
+                model_.SortOnSave(v);
                 model_.Commit();
                 model_.file = model_.store;
             }
@@ -653,6 +688,40 @@ class Run {
             t.CancelKeyRange();
             v.range = false;
             model_.Rebuild(v, true);
+            break;
+        case opLookup: {
+            const TVariant got = t.LookupByKey("N", {TVariant(int64_t(s.a))}, "S");
+            std::string want = "(null)";
+            for (int id : v.rows)
+                if (model_.Row(id)->n == s.a) {
+                    if (!model_.Row(id)->s.empty()) want = model_.Row(id)->s;
+                    break;
+                }
+            const std::string have =
+                std::holds_alternative<std::string>(got) ? std::get<std::string>(got) : "(null)";
+            if (have != want) throw std::runtime_error("lookup gave " + have + ", model " + want);
+            break;
+        }
+        case opFindFilter: {
+            const bool restart = s.a != 0, forward = s.b != 0;
+            const bool found = t.FindByFilter(restart, forward);
+            const int start = restart ? (forward ? 0 : count - 1) : (forward ? v.pos + 1 : v.pos - 1);
+            int hit = -1;
+            if (v.filtered) {
+                if (count > 0 && start >= 0 && start < count) hit = start;
+            } else {
+                for (int i = start; i >= 0 && i < count && hit < 0; i += forward ? 1 : -1)
+                    if (v.filter.empty() || Model::PassesFilter(*model_.Row(v.rows[size_t(i)]), v.filter))
+                        hit = i;
+            }
+            if (hit >= 0) v.pos = hit;
+            if (found != (hit >= 0))
+                throw std::runtime_error(found ? "found, the model has no match" : "not found");
+            break;
+        }
+        case opSortOnSave:
+            t.SetSaveOptions(s.a ? savSortOnIndex : 0);
+            v.sortOnSave = s.a != 0;
             break;
         case opUserData: {
             const TBookmark rec = t.GetBookmark();
