@@ -720,7 +720,7 @@ class Run {
             break;
         }
         case opSortOnSave:
-            t.SetSaveOptions(s.a ? savSortOnIndex : 0);
+            t.SetSaveOptions(s.a ? unsigned(savSortOnIndex) : 0u);
             v.sortOnSave = s.a != 0;
             break;
         case opUserData: {
