@@ -67,9 +67,8 @@ TTallyDataset::~TTallyDataset() {
     masterLink_.reset();
     if (database_) database_->Detach(this);
     ReleaseKeys();
-    // Entries released now still reach this dataset's handler; none later can.
+    // Entries released now still reach this dataset's handler.
     store_.reset();
-    *self_ = nullptr;
 }
 
 std::string TTallyDataset::Version() const {
@@ -179,14 +178,13 @@ void TTallyDataset::LoadStore(const uint8_t* data, size_t size, const TImageFeed
         store_->Clear();
     TTallyCursor& st = *store_;
     st.SetPassword(StorePassword());
-    // The hooks reach this dataset through its cell, which it empties when it goes: a store that
-    // outlives it then calls nobody.
-    st.OnDestroyRecordData = [self = self_](void* p) {
-        if (TTallyDataset* ds = *self; ds && ds->OnDestroyRecordData) ds->OnDestroyRecordData(*ds, p);
+    // The hooks call this dataset: the store goes with it (~TTallyTable), and no clone keeps it longer.
+    st.OnDestroyRecordData = [this](void* p) {
+        if (OnDestroyRecordData) OnDestroyRecordData(*this, p);
     };
     if (OnCallback)
-        st.OnProgress = [self = self_](int percent) {
-            if (TTallyDataset* ds = *self; ds && ds->OnCallback) ds->OnCallback(*ds, percent);
+        st.OnProgress = [this](int percent) {
+            if (OnCallback) OnCallback(*this, percent);
         };
     else
         st.OnProgress = nullptr;

@@ -529,8 +529,6 @@ class TTallyDataset {
 
   protected:
     std::shared_ptr<TTallyCursor> store_;
-    // The store's hooks reach this dataset through this cell; the destructor empties it.
-    std::shared_ptr<TTallyDataset*> self_ = std::make_shared<TTallyDataset*>(this);
 
   private:
     std::vector<std::unique_ptr<TTallyDataField>> fields_;
