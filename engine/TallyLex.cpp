@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace tally {
 
@@ -307,7 +308,7 @@ size_t TTallyParser::ParseConditions(TTallyConditions& conditions, size_t first)
             cond.RightText = negative ? "-" + t.Text : t.Text;
             cond.RightKind = t.Kind;
             ++i;
-            conditions.push_back(std::move(cond));
+            conditions.push_back(std::exchange(cond, TTallyCField()));
             state = 5;
             break;
         default: // after a condition
