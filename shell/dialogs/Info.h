@@ -43,9 +43,9 @@ class TAbout : public QDialog {
         // Disabled while the dialog is shown.
         QWidget* MainWindow = nullptr;
         // Where the full list of data sources is; empty: found beside the program or where it is installed.
-        QUrl SourcesUrl;
+        QUrl SourcesUrl{};
         // Opens an address in the default browser. Empty: the desktop's handler.
-        std::function<void(const QUrl&)> OpenUrl;
+        std::function<void(const QUrl&)> OpenUrl{};
     };
 
     // The rows of the record counts, top to bottom.

@@ -19,14 +19,14 @@ class TVersionCheck : public QObject {
   public:
     struct TOptions {
         THTTPGet::TRequest Request = DefaultRequest();
-        QUrl HomePage;                            // empty: the maker's home page
-        TINetDetector::TStateSource OnlineSource; // empty: the system's online state
-        std::function<QDate()> Today;             // empty: the local date now
+        QUrl HomePage{};                            // empty: the maker's home page
+        TINetDetector::TStateSource OnlineSource{}; // empty: the system's online state
+        std::function<QDate()> Today{};             // empty: the local date now
         QLocale Locale = QLocale::system();
         // Puts the offer to the user; true for Yes. Empty: an information box with Yes and No.
-        std::function<bool(const QString&)> AskYesNo;
+        std::function<bool(const QString&)> AskYesNo{};
         // Opens an address in the default browser. Empty: the desktop's handler.
-        std::function<void(const QUrl&)> OpenUrl;
+        std::function<void(const QUrl&)> OpenUrl{};
     };
 
     // The request the program sends: the maker's host and port, "/versions.ini" and the fixed fields.

@@ -46,15 +46,15 @@ enum class TToolButton { First, Prior, Next, Last, CopySelected, CopyRecord, Opt
 inline constexpr int kToolButtonCount = 9;
 
 struct TMainFormOptions {
-    QString ProgramDir; // with a trailing separator; empty: the running program's directory
+    QString ProgramDir{}; // with a trailing separator; empty: the running program's directory
     // Shows the start-up failure text; empty: a modal error message box.
-    std::function<void(const QString&)> ShowStartError;
+    std::function<void(const QString&)> ShowStartError{};
     // The version check's site, online state, day and user; tests point it at loopback.
     TVersionCheck::TOptions VersionCheck = {};
     // The native settings store; the program's own unless a test names another.
     TNativeScope Native = {};
     // The user's own tables folder; empty: the one of the program's places.
-    QString UserTablesDir;
+    QString UserTablesDir{};
 };
 
 class TMainForm : public QMainWindow {
