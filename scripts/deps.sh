@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build, the program and the tests need. Runs as root or via sudo.
 set -euo pipefail
 packages=(
-  cmake ninja-build clang libclang-rt-14-dev g++ pkg-config
+  cmake ninja-build clang libclang-rt-14-dev g++ pkg-config ccache clang-tidy
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libicu-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format locales
