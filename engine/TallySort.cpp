@@ -182,8 +182,9 @@ class TextDictionary {
                 return true;
             }
             const Distinct& e = distinct_[d];
+            // An empty text may have no bytes at all (a null pointer), which memcmp must never see.
             if (e.H == h && e.Null == (t == nullptr) && e.Size == v.size() &&
-                std::memcmp(pool_.data() + e.At, v.data(), v.size()) == 0) {
+                (v.empty() || std::memcmp(pool_.data() + e.At, v.data(), v.size()) == 0)) {
                 codes_.push_back(d);
                 return true;
             }
