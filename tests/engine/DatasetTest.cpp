@@ -168,6 +168,11 @@ TEST(Dataset, AFileShortenedWhileItIsReadIsRefused) {
 // Too little memory for the store: the open says so with the file's size instead of failing with
 // an allocator's exception.
 TEST(DatasetDeathTest, RunningOutOfMemoryOnOpenSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator maps redzones and a quarantine of its own and ends the process when
+    // an address-space limit stops it, so the limit cannot reach the store's allocation there.
+    GTEST_SKIP() << "an address-space limit does not hold under AddressSanitizer";
+#endif
     const std::string file = WriteMemoTable("tellary-ds-memory.dat", std::vector<size_t>(40, 1 << 20));
     EXPECT_EXIT(OpenShortOfMemory(file), ::testing::ExitedWithCode(0),
                 "TallyTable1: not enough memory to open .*tellary-ds-memory.dat \\(42 MB\\)");
