@@ -132,7 +132,9 @@ TEST(DirectoryImport, AnEmptyDirectoryLeavesTheTableAlone) {
     for (const char* empty : {"", "\n", "\r\n\r\n"}) {
         r = RunTool({"import-fedach", dir.Write("empty.txt", empty), out, "--as", "aba"});
         EXPECT_EQ(r.Code, 1) << r.Err;
-        if (*empty == '\0') EXPECT_NE(r.Err.find("no records"), std::string::npos) << r.Err;
+        if (*empty == '\0') {
+            EXPECT_NE(r.Err.find("no records"), std::string::npos) << r.Err;
+        }
         r = RunTool({"import-fedwire", dir.Write("empty.txt", empty), out});
         EXPECT_EQ(r.Code, 1) << r.Err;
         EXPECT_EQ(ReadBytes(out), good);

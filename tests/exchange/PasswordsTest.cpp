@@ -82,7 +82,9 @@ TEST(TableTool, PasswordOptionMistakes) {
         auto r = RunTool(c.args, c.input);
         EXPECT_EQ(r.Code, c.code) << c.err;
         EXPECT_EQ(r.Err.substr(0, c.err.size()), c.err);
-        if (c.code == 1) EXPECT_EQ(r.Err.find("Usage:"), std::string::npos) << "a tool error is one line";
+        if (c.code == 1) {
+            EXPECT_EQ(r.Err.find("Usage:"), std::string::npos) << "a tool error is one line";
+        }
     }
     EXPECT_EQ(ReadBytes(table), before) << "no failed command touches the table";
 }
