@@ -31,7 +31,7 @@ void Now(int32_t& day, int32_t& msecs) {
     day = EncodeDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    msecs = int32_t(((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + ms);
+    msecs = ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + int32_t(ms); // under 86,400,000
 }
 
 // A short code from the current date and time, unique within the process: milliseconds since 2000 in
