@@ -397,12 +397,29 @@ TTallyTable::TTallyTable(std::string name) : TTallyDataset(std::move(name)) {}
 // The store this table loaded goes with it: every clone over it, clones of clones too, closes (and so
 // lets the store go) first, and the store's entries are released while this table is still whole.
 TTallyTable::~TTallyTable() {
-    for (TTallyTable* clone : std::vector<TTallyTable*>(openClones_)) {
-        clone->CloseClones();
-        clone->ForceClose();
+    // A close notifies its listeners, which may throw; a destructor cannot pass that on (it would end the
+    // program) and the table goes either way, so each close stands alone and every clone loses its source.
+    std::vector<TTallyTable*> clones;
+    try {
+        clones = openClones_;
+    } catch (...) {
+        clones.swap(openClones_); // no room for a copy: take the list itself
+    }
+    for (TTallyTable* clone : clones) {
+        try {
+            clone->CloseClones();
+        } catch (...) {
+        }
+        try {
+            clone->ForceClose();
+        } catch (...) {
+        }
         clone->cloneSource_ = nullptr;
     }
-    ForceClose();
+    try {
+        ForceClose();
+    } catch (...) {
+    }
     store_.reset();
 }
 
