@@ -120,7 +120,7 @@ constexpr size_t kRadixRun = 4096;
 void RadixSort(Keyed* a, size_t n, std::vector<Keyed>& spare, bool desc) {
     if (n < 2) return;
     // One pass counts all eight bytes; bytes that are the same in every key need no pass of their own.
-    std::vector<size_t> counts(8 * 256, 0);
+    std::vector<size_t> counts(size_t(8) * 256, 0);
     uint64_t differ = 0;
     const uint64_t flip = desc ? ~uint64_t(0) : 0;
     for (size_t i = 0; i < n; ++i) {
@@ -564,7 +564,6 @@ bool TTallyDataset::SortFromKnownOrder() {
         if (o.Store == store_.get() && o.StoreChanges == store_->Changes() && o.Gen == inputsGen_ &&
             o.Keys == keys && o.ByLength == byLength && o.CaseInsensitive == ci && o.Order.size() >= n &&
             (o.Order.size() == n || n >= o.Order.size() / 16)) {
-            known = &o;
             // The most recently used order goes first; the last one is dropped when a new one comes.
             std::rotate(sortOrders_.begin(), sortOrders_.begin() + long(i),
                         sortOrders_.begin() + long(i) + 1);
