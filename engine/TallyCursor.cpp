@@ -240,8 +240,8 @@ void TTallyCursor::StoreParsed(TTallyRecord& rec, int field, std::string_view te
 }
 
 size_t TTallyCursor::MemoryUsed() const {
-    return arena_.BytesReserved() + records_.capacity() * sizeof(decltype(records_)::value_type) +
-           fields_.capacity() * sizeof(decltype(fields_)::value_type);
+    return arena_.BytesReserved() + records_.capacity() * sizeof(TTallyRecord*) +
+           fields_.capacity() * sizeof(TTallyField);
 }
 
 std::string TTallyCursor::BuildDescription() const {

@@ -410,7 +410,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     // Every record takes at least its size map, so the remaining bytes bound the count.
     const size_t mostRecords = std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1));
     records_.reserve(mostRecords);
-    AdviseHugePages(records_.data(), records_.capacity() * sizeof(decltype(records_)::value_type));
+    AdviseHugePages(records_.data(), records_.capacity() * sizeof(TTallyRecord*));
     // The records take at most their entries and slots (with alignment) and the image's bytes for their
     // heap values: one block of that much, of which only what the records fill is ever touched, spares
     // the arena's small first blocks (a fault per page) and the growth from block to block.
