@@ -105,7 +105,7 @@ TEST(SortedExport, OneOrderWhicheverWayTheSortGoes) {
                     table.SetFilter("N < 50");
                     table.SetFiltered(true);
                 }
-                table.SetSortOptions(desc ? vsoDescendSort : 0);
+                table.SetSortOptions(desc ? unsigned(vsoDescendSort) : 0u);
                 table.SetIndexFieldNames(keys[k]);
                 std::string viewed;
                 ASSERT_TRUE(ViewCsv(table, nullptr, viewed));
@@ -185,10 +185,11 @@ TEST(SortedExport, BatchesInMemoryOrderWriteWhatThePlainLoopWrites) {
             ASSERT_EQ(wantGood.second, "");
             ASSERT_GT(wantGood.first.size(), size_t(1) << 20); // more than one stretch of output
             ASSERT_NE(wantBad.second, "");
-            if (std::string(sort) == "Key")
+            if (std::string(sort) == "Key") {
                 EXPECT_NE(wantBad.second.find("record " + std::to_string(desc ? int(n) - bad2 : bad + 1)),
                           std::string::npos)
                     << wantBad.second;
+            }
             for (size_t batch : {size_t(1), size_t(7), size_t(100), size_t(1000), size_t(1) << 18}) {
                 TExportOptions batched = plain;
                 batched.AddressOrderFrom = 0;
