@@ -420,6 +420,10 @@ TEST(ImportExport, DamagedOrMissingTablesFailNamingTheFileWithTheEngineText) {
 
 // A table too large for the memory there is: one line naming the file and its size, exit 1.
 TEST(ImportExportDeathTest, RunningOutOfMemorySaysSoByName) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator ends the process when an address-space limit stops it.
+    GTEST_SKIP() << "an address-space limit does not hold under AddressSanitizer";
+#endif
     TScratchDir dir;
     tally::TTallyCursor store;
     store.DefineFields({tally::FieldDef("Body", 'm')});
