@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace exchange {
@@ -34,6 +36,8 @@ class TRowText {
 
   private:
     void Grow(size_t n) {
+        // A size that would wrap around is no size to allocate (nor a zero-byte buffer to write into).
+        if (n > std::numeric_limits<size_t>::max() / 2 - used_ - 4096) throw std::bad_alloc();
         const size_t cap = std::max(2 * cap_, used_ + n + 4096);
         std::unique_ptr<char[]> bigger(new char[cap]);
         if (used_) std::memcpy(bigger.get(), buf_.get(), used_);
