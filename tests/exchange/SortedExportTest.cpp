@@ -154,7 +154,8 @@ TEST(SortedExport, BatchesInMemoryOrderWriteWhatThePlainLoopWrites) {
                 *r, 3, withBad && (keys[i] == bad || keys[i] == bad2) ? -5 : int32_t(700000 + pick(100000)));
             c.StoreNumber<double>(*r, 4, double(pick(2000000)) / 7.0 - 1000.0);
             c.StoreNumber<int16_t>(*r, 5, int16_t(pick(2)));
-            c.StoreNumber<int64_t>(*r, 6, int64_t(rng()) * int64_t(rng()) - (int64_t(1) << 40));
+            // Any 64-bit pattern: the product is taken unsigned, where it may wrap.
+            c.StoreNumber<int64_t>(*r, 6, int64_t(uint64_t(rng()) * rng() - (uint64_t(1) << 40)));
             c.StoreNumber<int16_t>(*r, 7, int16_t(pick(60000)) - 30000);
         }
         std::string reason;
