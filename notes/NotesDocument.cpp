@@ -234,11 +234,13 @@ QTextCharFormat FirstRunFormat(const TStyleSheet& sheet, const TParagraph& p) {
 } // namespace
 
 void SetDocument(QTextDocument& doc, const TNotesData& data) {
-    doc.clear();
     QTextCursor c(&doc);
     // One edit block: the layout runs once at its end, not after every run inserted (a paragraph of
-    // many runs would otherwise be laid out again for each of them).
+    // many runs would otherwise be laid out again for each of them). The clear inside it makes the
+    // whole a new document to the layout, which then lays it out in steps from the message loop
+    // rather than all at once (megabytes of notes would hold the start for minutes).
     c.beginEditBlock();
+    doc.clear();
     std::map<int, QTextList*> lists;
     bool first = true;
     for (const TParagraph& p : data.Paragraphs) {

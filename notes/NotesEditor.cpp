@@ -8,6 +8,7 @@
 #include "ui/FileWrite.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -126,6 +127,9 @@ QColor ReadableOn(const QColor& text, const QColor& back) {
     return to;
 }
 
+// Beyond this many characters the document keeps its own colours on a dark skin too.
+constexpr int kReadableColoursMaxChars = 1 << 20;
+
 } // namespace
 
 // On a dark skin, the document's own colours (blue links, navy and maroon styles) would vanish: they are
@@ -157,18 +161,28 @@ class TReadableColours : public QSyntaxHighlighter {
 void TNotesEditor::ShowColoursReadable() {
     const QPalette p = palette(); // the editor takes it too, but may hear of the change after this page
     const QColor base = p.color(QPalette::Base);
-    // On a light box the colours are the ones the notes were written in; nothing to look after.
-    if (base.lightnessF() >= 0.5) {
+    // On a light box the colours are the ones the notes were written in; nothing to look after. Nor on
+    // a long document: laid out with colours of their own on most of its lines, it takes minutes.
+    if (base.lightnessF() >= 0.5 || edit_->document()->characterCount() > kReadableColoursMaxChars) {
         if (readable_) readable_->setDocument(nullptr);
         return;
     }
     if (!readable_) readable_ = new TReadableColours(static_cast<QObject*>(this));
     readable_->Base = base;
     readable_->Text = p.color(QPalette::Text);
-    if (readable_->document() != edit_->document())
-        readable_->setDocument(edit_->document());
-    else
-        readable_->rehighlight();
+    // Gone over at once, with the layout off meanwhile: a change of the whole document that the layout
+    // sees only as a new page size is laid out in steps from the message loop; seen as an edit, all of
+    // it would be laid out on the spot, in a time that grows faster than the document (minutes at a
+    // few megabytes).
+    QTextDocument* doc = edit_->document();
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
+    if (readable_->document() != doc) {
+        readable_->setDocument(doc);
+        QCoreApplication::removePostedEvents(readable_, QEvent::MetaCall); // its own later pass
+    }
+    readable_->rehighlight();
+    doc->setPageSize(page);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -249,8 +263,13 @@ void TNotesEditor::SetData(const TNotesData& data) {
     if (!normal.FontName.isEmpty()) shown.setFamilies({normal.FontName});
     shown.setPointSize(normal.Size);
     doc->setDefaultFont(shown);
+    // The readable colours would go over the new document as it is built, laying it all out at once:
+    // off while it is, then over it in one pass.
+    const bool readable = readable_ && readable_->document();
+    if (readable) readable_->setDocument(nullptr);
     SetDocument(*doc, data);
     doc->setUndoRedoEnabled(true);
+    if (readable) ShowColoursReadable();
     QTextCursor c(doc);
     c.movePosition(QTextCursor::Start);
     edit_->setTextCursor(c);
