@@ -3,6 +3,7 @@
 #include "notes/NotesFind.h"
 
 #include "notes/NotesDocument.h"
+#include "notes/NotesNotice.h"
 #include "notes/URLForm.h"
 #include "ui/FileRead.h"
 #include "ui/FileWrite.h"
@@ -203,6 +204,8 @@ TNotesEditor::TNotesEditor(QWidget* parent) : QWidget(parent), urlForm_(std::mak
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar_);
+    notice_ = new TNotesNotice(this);
+    layout->addWidget(notice_);
     layout->addWidget(edit_, 1);
     findBar_ = new TNotesFindBar(edit_, this);
     layout->addWidget(findBar_);

@@ -25,6 +25,7 @@ namespace tellary::notes {
 
 class TNotesEditor;
 class TNotesFindBar;
+class TNotesNotice;
 class TURLForm;
 
 // The editor itself: the clipboard formats, the keys that end a word and the mouse over links.
@@ -86,6 +87,8 @@ class TNotesEditor : public QWidget {
     TURLForm& UrlForm() const { return *urlForm_; }
     // The find bar under the editor (hidden until Ctrl+F opens it).
     TNotesFindBar* FindBar() const { return findBar_; }
+    // What happened to the notes file, shown whole above the text.
+    TNotesNotice& Notice() const { return *notice_; }
 
     const TStyleSheet& Sheet() const { return sheet_; }
     // The text style index of the run (or typing style) at the caret.
@@ -172,6 +175,7 @@ class TNotesEditor : public QWidget {
     TNotesTextEdit* edit_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     TNotesFindBar* findBar_ = nullptr;
+    TNotesNotice* notice_ = nullptr;
     QFontComboBox* fontBox_ = nullptr;
     QComboBox* sizeBox_ = nullptr;
     std::array<QToolButton*, kNotesButtonCount> buttons_{};

@@ -110,8 +110,8 @@ int RunTellary(char* programPath) {
     // 5. The message loop until the main window closes.
     // Also when the window is closed from the tray, where no visible window is left to close.
     QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    // SIGTERM, SIGINT and SIGHUP close the window as its Exit button does: settings and notes written.
-    WatchEndSignals(mainForm.get(), [form = mainForm.get()](int) { form->RequestExit(); });
+    // SIGTERM, SIGINT and SIGHUP run the close as the Exit button does, but never wait on a message.
+    WatchEndSignals(mainForm.get(), [form = mainForm.get()](int sig) { form->EndBySignal(sig); });
     mainForm->show();
     return app.exec();
 }

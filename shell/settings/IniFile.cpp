@@ -10,12 +10,13 @@
 
 namespace tellary {
 
-TIniFile TIniFile::Load(const QString& path) {
+TIniFile TIniFile::Load(const QString& path, QString* whyNot) {
     QString why;
     const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxOwnFileBytes, &why);
     if (!bytes && !why.isEmpty())
         qWarning().noquote() << QStringLiteral("%1 not read (%2); the default settings are used.")
                                     .arg(QDir::toNativeSeparators(path), why);
+    if (whyNot) *whyNot = bytes ? QString() : why;
     return bytes ? Parse(QString::fromUtf8(*bytes)) : TIniFile{};
 }
 

@@ -11,8 +11,9 @@ namespace tellary {
 
 class TIniFile {
   public:
-    // Reads `path`; a missing or unreadable file gives an empty document.
-    static TIniFile Load(const QString& path);
+    // Reads `path`; a missing or unreadable file gives an empty document, and `why` (when given) says
+    // why a file that is there was not read (empty when it was, or when there is none).
+    static TIniFile Load(const QString& path, QString* why = nullptr);
     static TIniFile Parse(const QString& text);
 
     std::optional<QString> Value(const QString& section, const QString& key) const;

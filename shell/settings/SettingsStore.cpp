@@ -33,7 +33,8 @@ std::optional<int> ParseDecimal(const QString& text) {
 // The file store.
 
 TFileStore::TFileStore(QString path, std::string shortDateFormat)
-    : path_(std::move(path)), dateFormat_(std::move(shortDateFormat)), ini_(TIniFile::Load(path_)) {}
+    : path_(std::move(path)), dateFormat_(std::move(shortDateFormat)), ini_(TIniFile::Load(path_, &unread_)) {
+}
 
 int TFileStore::ReadInteger(const TPlace& place, const QString& key, int def) const {
     const std::optional<QString> v = ini_.Value(place.Section, key);

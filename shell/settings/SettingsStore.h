@@ -69,10 +69,13 @@ class TFileStore : public TSettingsStore {
     void WriteDate(const TPlace& place, const QString& key, QDate value) override;
     bool Commit() override;
     QString Location() const override { return path_; }
+    // Why the file, though there, could not be read (empty when it was read or is not there).
+    const QString& Unread() const { return unread_; }
 
   private:
     QString path_;
     std::string dateFormat_;
+    QString unread_;
     TIniFile ini_;
 };
 

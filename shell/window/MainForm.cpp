@@ -12,6 +12,7 @@
 #include "notes/NotesEditor.h"
 #include "notes/NotesFind.h"
 #include "notes/NotesKeeper.h"
+#include "notes/NotesNotice.h"
 #include "notes/URLForm.h"
 #include "shell/settings/LocaleSettings.h"
 #include "shell/skins/Artwork.h"
@@ -169,9 +170,13 @@ void TMainForm::BuildWindow() {
     notesKeeper_ = new notes::TNotesKeeper(*notes_, NotesPath(), this);
     // An idle save that fails is told once, on whatever page; the copy of a file that did not load
     // whole is told on the Notes page.
-    connect(notesKeeper_, &notes::TNotesKeeper::SaveFailed, this,
-            [this](const QString& message) { status_->SetText(TStatusPanels::kMessage, message); });
+    // Both are shown whole on the Notes page as well, where a long path and its reason fit.
+    connect(notesKeeper_, &notes::TNotesKeeper::SaveFailed, this, [this](const QString& message) {
+        status_->SetText(TStatusPanels::kMessage, message);
+        notes_->Notice().Add(message);
+    });
     connect(notesKeeper_, &notes::TNotesKeeper::BackupMade, this, [this](const QString& message) {
+        notes_->Notice().Add(message);
         if (notes_->Active())
             status_->SetText(TStatusPanels::kMessage, message);
         else
@@ -299,6 +304,11 @@ void TMainForm::FormCreate() {
     // 1. Hand cursor: Qt's own pointing-hand cursor is always there; nothing to load.
     // 2. Notes: the document as saved last, or an empty one.
     notesKeeper_->Load();
+    for (const QString& notice : notesKeeper_->StartNotices())
+        notes_->Notice().Add(notice);
+    if (!notesKeeper_->StartNotices().isEmpty())
+        notesNotice_ =
+            QStringLiteral("See the notice above the notes: ") + notesKeeper_->StartNotices().front();
     // 3. Settings: the main settings, then the per-table roll-up states and column widths.
     ReadSettingsStep();
     // 4. Window animation, as the settings say.
@@ -379,6 +389,8 @@ void TMainForm::FormCreate() {
         status_->SetText(TStatusPanels::kMessage,
                          QStringLiteral("No password given for %1: the bundled table is shown in its place")
                              .arg(QDir::toNativeSeparators(bundledInstead.join(QStringLiteral(", ")))));
+    // Said once, where the window shows it; the panel's tip holds the whole text.
+    if (!settingsUnread_.isEmpty()) status_->SetText(TStatusPanels::kMessage, SettingsUnreadMessage());
 }
 
 void TMainForm::AddCloseStep(TCloseOrder order, QString name, TCloseSequence::TStep step) {
@@ -403,8 +415,8 @@ void TMainForm::SessionEnding(const std::function<void()>& cancelSessionEnd) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // A failed start ends without writing anything.
-    if (!startFailed_ && !closeSequence_.Done()) {
+    // A failed start ends without writing anything; a signal's end has done its writing already.
+    if (!startFailed_ && endingSignal_ == 0 && !closeSequence_.Done()) {
         if (!exitRequested_ && !closeSequence_.Running() && closeToTrayWanted_ && closeToTrayWanted_()) {
             event->ignore();
             if (sendToTray_)
@@ -542,9 +554,17 @@ void TMainForm::ReopenTable(int tag, const QString& path) {
 
 bool TMainForm::SaveNotesAtClose() {
     QString failed, reason;
-    if (notesKeeper_->Save(&failed, &reason)) return true;
-    ReportError(UnableToWrite(failed, reason));
-    return false;
+    if (!notesKeeper_->Save(&failed, &reason)) {
+        Tell(UnableToWrite(failed, reason));
+        return false;
+    }
+    // Saved, but not where the user looks for them: said once more as the program ends.
+    if (!notesKeeper_->DivertedPath().isEmpty())
+        Tell(QStringLiteral("%1 was changed by another program while this one ran, so it was left as it is.\n"
+                            "The notes of this window are kept in %2")
+                 .arg(QDir::toNativeSeparators(NotesPath()),
+                      QDir::toNativeSeparators(notesKeeper_->DivertedPath())));
+    return true;
 }
 
 void TMainForm::NavigateClick(TToolButton button) {

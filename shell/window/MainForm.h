@@ -136,6 +136,14 @@ class TMainForm : public QMainWindow {
     bool RequestExit();
     // The desktop session is ending: exits, and calls `cancelSessionEnd` when a step refused.
     void SessionEnding(const std::function<void()>& cancelSessionEnd);
+    // A signal asks the program to end (SIGTERM, SIGINT, SIGHUP): the close runs without asking anyone,
+    // what cannot be saved where it belongs is written where it can be and named on standard error,
+    // and the program ends, with a status that is not 0 when anything was not written in its place.
+    void EndBySignal(int sig);
+    // Why the settings file was not read at start (empty when it was, or when there was none); such a
+    // file is neither written nor deleted at close, and the other store is left alone too.
+    const QString& SettingsUnread() const { return settingsUnread_; }
+    QString SettingsUnreadMessage() const;
     bool CloseDone() const { return closeSequence_.Done(); }
     const TCloseSequence& CloseSteps() const { return closeSequence_; }
 
@@ -167,6 +175,8 @@ class TMainForm : public QMainWindow {
     TSettingsValues GatherSettings() const;
     bool WriteSettingsStep();
     void SkinEngineThemeChanged();
+    // A message of the close: in a box, or on standard error when a signal ends the program.
+    void Tell(const QString& message);
     void RetintToolBar();
 
     QString programDir_;
@@ -206,6 +216,8 @@ class TMainForm : public QMainWindow {
     std::function<void()> sendToTray_;
     bool exitRequested_ = false; // the close under way ignores the tray
     bool closedSent_ = false;
+    QString settingsUnread_;
+    int endingSignal_ = 0; // the signal that is ending the program; 0 while none is
 };
 
 } // namespace tellary

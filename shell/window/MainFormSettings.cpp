@@ -27,6 +27,7 @@ void TMainForm::ReadSettingsStep() {
     TSettingsValues v;
     {
         const std::unique_ptr<TSettingsStore> store = OpenStoreForReading(storePlaces_);
+        if (const auto* file = dynamic_cast<const TFileStore*>(store.get())) settingsUnread_ = file->Unread();
         // Without a stored width a column keeps the default its page gave it for the font in use.
         v = ReadSettings(*store, desktop, QDate::currentDate(), [this](int table, int column) {
             return pagesByTable_[static_cast<size_t>(table)]->DefaultColumnWidth(column);
@@ -97,9 +98,12 @@ TSettingsValues TMainForm::GatherSettings() const {
 bool TMainForm::WriteSettingsStep() {
     const TSettingsValues v = GatherSettings();
     if (!isMaximized()) settings_.SavedBounds = v.App.SavedBounds;
+    // A settings file that was not read was not judged either: it stays as it is, and so does the
+    // other store.
+    if (!settingsUnread_.isEmpty()) return true;
     QString failed, reason;
     if (SaveSettings(storePlaces_, v, failed, &reason)) return true;
-    ReportError(UnableToWrite(failed, reason));
+    Tell(UnableToWrite(failed, reason));
     return false;
 }
 

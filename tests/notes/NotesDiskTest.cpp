@@ -5,8 +5,10 @@
 #include "notes/NotesKeeper.h"
 #include "tests/FullDisk.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -152,47 +154,65 @@ class NotesDiskTest : public QObject {
     void notLoadedWhole_data() {
         QTest::addColumn<QByteArray>("original");
         QTest::addColumn<bool>("olderBackup");
+        QTest::addColumn<bool>("linked");
         QByteArray newer = NotesOf(40);
         newer[8] = 2; // version 2
         QByteArray damaged = NotesOf(51);
         for (int i = 0; i < 20; ++i)
             damaged[damaged.size() / 3 + i * 7] = char(0xEE);
-        QTest::newRow("newer version") << newer << false;
-        QTest::newRow("damaged bytes") << damaged << false;
-        QTest::newRow("damaged, older backup there") << damaged << true;
+        QTest::newRow("newer version") << newer << false << false;
+        QTest::newRow("damaged bytes") << damaged << false << false;
+        QTest::newRow("damaged, older backup there") << damaged << true << false;
+        // The reported loss: the backup was a second link to the file the save then replaced.
+        QTest::newRow("newer version, the user's own link") << newer << false << true;
     }
 
-    // Before the first save over a file that did not load whole, the file is kept as notes.dat.bak (an
-    // older backup is never replaced) and the page is told once.
+    // A file that did not load whole is kept as notes.dat.bak at once (an older backup is never
+    // replaced), a file of its own holding the original bytes, and the start says so.
     void notLoadedWhole() {
         QFETCH(QByteArray, original);
         QFETCH(bool, olderBackup);
+        QFETCH(bool, linked);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notes.dat"));
+        const QString real = dir.filePath(QStringLiteral("mine/real-notes.dat"));
         const QString bak = path + QStringLiteral(".bak");
-        QVERIFY(WriteAll(path, original));
+        if (linked) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("mine")));
+            QVERIFY(WriteAll(real, original));
+            QVERIFY(QFile::link(real, path));
+        } else {
+            QVERIFY(WriteAll(path, original));
+        }
         if (olderBackup) QVERIFY(WriteAll(bak, "an older backup"));
         TNotesEditor ed;
-        TNotesKeeper keeper(ed, path);
-        QSignalSpy told(&keeper, &TNotesKeeper::BackupMade);
+        TNotesKeeper keeper(ed, path, nullptr, {dir.path()});
         keeper.Load();
         bool readWhole = true;
         ReadNotes(original, &readWhole);
         QVERIFY(!readWhole);
-        Append(ed, QStringLiteral("typed"));
-        QVERIFY(keeper.Save());
         const QString kept = olderBackup ? path + QStringLiteral(".bak2") : bak;
         QCOMPARE(keeper.BackupPath(), kept);
+        QCOMPARE(keeper.StartNotices().size(), 1);
+        QVERIFY(keeper.StartNotices().at(0).contains(QDir::toNativeSeparators(kept)));
+        QVERIFY(!QFileInfo(kept).isSymLink());
+
+        QSignalSpy told(&keeper, &TNotesKeeper::BackupMade);
+        Append(ed, QStringLiteral("typed"));
+        QVERIFY(keeper.Save());
         QCOMPARE(ReadAll(kept), original);
         if (olderBackup) QCOMPARE(ReadAll(bak), QByteArray("an older backup"));
-        QCOMPARE(told.size(), 1);
-        QVERIFY(told.at(0).at(0).toString().endsWith(QFileInfo(kept).fileName()));
+        QCOMPARE(told.size(), 0); // said at start already
         QVERIFY(ReadAll(path) != original);
+        if (linked) {
+            QVERIFY(QFileInfo(path).isSymLink()); // the user's link stays, its file holds the new notes
+            QCOMPARE(ReadAll(real), ReadAll(path));
+        }
 
         // Saved whole now: later saves keep nothing more.
         Append(ed, QStringLiteral(" again"));
         QVERIFY(keeper.Save());
-        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.size(), 0);
         QCOMPARE(ReadAll(kept), original);
 
         // A file that loads whole, or none at all, is never copied.
@@ -201,6 +221,57 @@ class NotesDiskTest : public QObject {
         whole.Load();
         QVERIFY(whole.Save());
         QVERIFY(whole.BackupPath().isEmpty());
+    }
+
+    // Two keepers of one file, as two copies of the program: the second save over the first one's
+    // words is never made; those notes go to a file of their own, which is named, and stay there.
+    // A file only touched, or written with the same bytes, is saved over as before.
+    void changedOnDiskIsNeverSavedOver() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.dat"));
+        QVERIFY(WriteAll(path, NotesOf(3)));
+        TNotesEditor a, b;
+        TNotesKeeper keeperA(a, path, nullptr, {dir.path()}), keeperB(b, path, nullptr, {dir.path()});
+        keeperA.Load();
+        keeperB.Load();
+        QSignalSpy toldA(&keeperA, &TNotesKeeper::BackupMade);
+
+        // Touched only: nothing of anyone's would be lost.
+        QFile touch(path);
+        QVERIFY(touch.open(QIODevice::ReadWrite));
+        QVERIFY(
+            touch.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        touch.close();
+        Append(a, QStringLiteral(" from A"));
+        QVERIFY(keeperA.Save());
+        QVERIFY(keeperA.DivertedPath().isEmpty());
+        QVERIFY(
+            ReadNotes(ReadAll(path)).Paragraphs.back().Runs.back().Text.endsWith(QStringLiteral("from A")));
+
+        Append(b, QStringLiteral(" from B"));
+        QVERIFY(keeperB.Save()); // B read the file before A wrote it
+        const QByteArray afterB = ReadAll(path);
+        QVERIFY(ReadNotes(afterB).Paragraphs.back().Runs.back().Text.endsWith(QStringLiteral("from A")));
+        QVERIFY(!keeperB.DivertedPath().isEmpty());
+        QVERIFY(ReadNotes(ReadAll(keeperB.DivertedPath()))
+                    .Paragraphs.back()
+                    .Runs.back()
+                    .Text.endsWith(QStringLiteral("from B")));
+        Append(b, QStringLiteral(" and more"));
+        QVERIFY(keeperB.Save()); // later saves go to the same file of its own
+        QCOMPARE(ReadAll(path), afterB);
+        QVERIFY(ReadNotes(ReadAll(keeperB.DivertedPath()))
+                    .Paragraphs.back()
+                    .Runs.back()
+                    .Text.endsWith(QStringLiteral("and more")));
+        QCOMPARE(toldA.size(), 0);
+
+        // The next start names it.
+        TNotesEditor c;
+        TNotesKeeper next(c, path, nullptr, {dir.path()});
+        next.Load();
+        QCOMPARE(next.StartNotices().size(), 1);
+        QVERIFY(next.StartNotices().at(0).contains(QDir::toNativeSeparators(keeperB.DivertedPath())));
     }
 };
 

@@ -2,6 +2,7 @@
 // refused), the caret in the status bar only while the page is active, the copy buttons on the notes.
 #include "notes/NotesEditor.h"
 #include "notes/NotesFind.h"
+#include "notes/NotesNotice.h"
 #include "shell/app/Tellary.h"
 #include "shell/window/Conf.h"
 #include "shell/window/MainForm.h"
@@ -12,13 +13,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTextCursor>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace tellary;
 using namespace tellary::test;
@@ -109,6 +113,50 @@ class NotesPageTest : public QObject {
         QCOMPARE(form.Status().Text(0), recordPanel);
     }
 
+    void unreadSettingsFileIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("larger than the program reads") << "too large";
+        QTest::newRow("a named pipe") << "pipe";
+    }
+
+    // The reported loss: a Tellary.ini with ConfigToFile=1 that could not be read gave the defaults, and
+    // the close deleted it and wrote the defaults to the native store, without a word. Now the window
+    // says it was not read and why, and the close leaves it and the native store as they were.
+    void unreadSettingsFileIsLeftAlone() {
+        QFETCH(QString, kind);
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        const QString ini = cwd.Dir().filePath(QStringLiteral("Tellary.ini"));
+        const TNativeScope native{QStringLiteral("Vorn Software Unread Test"), QStringLiteral("Tellary")};
+        QByteArray before;
+        if (kind == QLatin1String("pipe")) {
+            QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0644) == 0);
+        } else {
+            before = "[Main]\nConfigToFile=1\nThemeIndex=3\n" + QByteArray(17 * 1024 * 1024, '\n');
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+        }
+        {
+            TMainForm form(
+                {.ProgramDir = cwd.Path(), .ShowStartError = [](const QString&) {}, .Native = native});
+            form.show();
+            QVERIFY(!form.SettingsUnread().isEmpty());
+            QVERIFY(form.Status().Panel(3)->toolTip().isEmpty()
+                        ? form.Status().Text(3).contains(form.SettingsUnread())
+                        : form.Status().Panel(3)->toolTip().contains(form.SettingsUnread()));
+            QVERIFY(form.close());
+        }
+        const QFileInfo after(ini);
+        QVERIFY(after.exists());
+        if (kind == QLatin1String("pipe"))
+            QVERIFY(!after.isFile());
+        else
+            QVERIFY(ReadBytes(ini) == before);
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, native.Organization,
+                        native.Application);
+        QVERIFY(store.allKeys().isEmpty());
+    }
+
     // A notes file that cannot be written is reported and the window stays; once it can, closing saves.
     void failedSaveAtCloseKeepsTheWindow() {
         TTempCurrentDir cwd;
@@ -189,7 +237,8 @@ class NotesPageTest : public QObject {
     }
 
     // Leaving the Notes page saves what was typed at once. The file it replaces, one from a newer
-    // version that loaded as nothing, is kept as notes.dat.bak first, and the Notes page says so.
+    // version that loaded as nothing, is kept as notes.dat.bak at start, and the Notes page says so
+    // from the start, whole, above the notes.
     void leavingThePageSavesAndKeepsAFileNotLoadedWhole() {
         TTempCurrentDir cwd;
         QVERIFY(WriteAllTables(cwd.Dir()));
@@ -204,15 +253,17 @@ class NotesPageTest : public QObject {
         }
         TMainForm form(Options(cwd.Path()));
         form.show();
+        QCOMPARE(ReadBytes(path + QStringLiteral(".bak")), newer); // before anything is typed
         form.ShowPageOfTag(kNotesTag);
+        const QString told = QStringLiteral("%1 was not read whole: its original is kept as %1.bak.")
+                                 .arg(QDir::toNativeSeparators(path));
+        QVERIFY(form.NotesEditor()->Notice().isVisible());
+        QCOMPARE(form.NotesEditor()->Notice().Text(), told);
+        QCOMPARE(form.Status().Text(3), QStringLiteral("See the notice above the notes: ") + told);
         QTest::keyClicks(form.NotesEditor()->Editor(), QStringLiteral("typed"));
         form.ShowPageOfTag(0);
         QCOMPARE(notes::ReadNotes(ReadBytes(path)).Paragraphs.at(0).Runs.at(0).Text, QStringLiteral("typed"));
         QCOMPARE(ReadBytes(path + QStringLiteral(".bak")), newer);
-        form.ShowPageOfTag(kNotesTag);
-        QCOMPARE(form.Status().Text(3),
-                 QStringLiteral("Notes not read whole: original kept as notes.dat.bak"));
-        form.ShowPageOfTag(0);
         form.ShowPageOfTag(kNotesTag); // said once
         QCOMPARE(form.Status().Text(3),
                  QStringLiteral("Press Ctrl + LeftClick on hyperlink to open browser"));
