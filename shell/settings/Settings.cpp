@@ -201,6 +201,7 @@ bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QSt
         TNativeStore native(places.Native);
         if (!native.Clear()) {
             failedPlace = native.Location();
+            if (reason) *reason = native.CommitError();
             return false;
         }
         return true;
@@ -209,6 +210,7 @@ bool SaveSettings(const TStorePlaces& places, const TSettingsValues& values, QSt
     WriteSettings(native, values);
     if (!native.Commit()) {
         failedPlace = native.Location();
+        if (reason) *reason = native.CommitError();
         return false;
     }
     if (QFile::exists(places.IniFile) && !QFile::remove(places.IniFile)) {

@@ -4,6 +4,8 @@
 #include "engine/TallyDates.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -132,9 +134,33 @@ void TNativeStore::WriteDate(const TPlace& place, const QString& key, QDate valu
     settings_.setValue(Path(place, key), bytes);
 }
 
+namespace {
+
+// Why a file cannot be written in the folder of `path`: QSettings only says that it could not. A probe
+// file, written and flushed where the store's file goes, gets the system's own reason.
+QString WhyNotWritten(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QFileInfo(folder).exists() ? QStringLiteral("%1 is not a folder").arg(folder)
+                                          : QStringLiteral("the folder %1 cannot be made").arg(folder);
+    QTemporaryFile probe(folder + QStringLiteral("/.tellary-probe-XXXXXX"));
+    if (!probe.open()) return probe.errorString();
+    if (probe.write(QByteArray(4096, ' ')) != 4096 || !probe.flush()) return probe.errorString();
+    if (QFileInfo(path).exists() && !QFileInfo(path).isWritable())
+        return QStringLiteral("the file is read-only");
+    return {};
+}
+
+} // namespace
+
 bool TNativeStore::Commit() {
+    commitError_.clear();
     settings_.sync();
-    return settings_.status() == QSettings::NoError;
+    if (settings_.status() == QSettings::NoError) return true;
+    commitError_ = settings_.status() == QSettings::FormatError
+                       ? QStringLiteral("the file is not in a form the program reads")
+                       : WhyNotWritten(settings_.fileName());
+    return false;
 }
 
 bool TNativeStore::Clear() {

@@ -358,6 +358,14 @@ class SettingsTest : public QObject {
         QVERIFY(!SaveSettings(broken, changed, failed));
         QCOMPARE(failed, broken.IniFile);
         QCOMPARE(ReadSettings(*OpenStoreForReading(box.places), kDesktop, kToday).Bounds, v.App.SavedBounds);
+
+        // The native store in a folder that cannot be made: its message says why, as the file's does.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           box.dir.filePath(QStringLiteral("blocker/native")));
+        QString reason;
+        QVERIFY(!SaveSettings(box.places, v, failed, &reason));
+        QVERIFY(failed.startsWith(box.dir.filePath(QStringLiteral("blocker/native"))));
+        QVERIFY2(!reason.isEmpty(), qPrintable(failed));
     }
 
     void nativeStoreAcceptsIntegerTexts() {
