@@ -217,7 +217,8 @@ class TMainForm : public QMainWindow {
     bool exitRequested_ = false; // the close under way ignores the tray
     bool closedSent_ = false;
     QString settingsUnread_;
-    int endingSignal_ = 0; // the signal that is ending the program; 0 while none is
+    QString refusedSkinFile_; // the skin file of the settings that could not be used at start
+    int endingSignal_ = 0;    // the signal that is ending the program; 0 while none is
 };
 
 } // namespace tellary

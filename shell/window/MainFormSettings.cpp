@@ -41,6 +41,9 @@ void TMainForm::ReadSettingsStep() {
             qWarning().noquote() << QStringLiteral("Skin %1 not used (%2); the default skin is.")
                                         .arg(QDir::toNativeSeparators(v.ThemeFile), why);
             skinEngine_->SetSkinIndex(kDefaultSkin);
+            // The user's choice stays in the settings until the user makes another: the file may be
+            // readable again at the next start.
+            refusedSkinFile_ = v.ThemeFile;
         } else if (!why.isEmpty()) {
             qWarning().noquote()
                 << QStringLiteral("Skin %1: left out: %2").arg(QDir::toNativeSeparators(v.ThemeFile), why);
@@ -76,6 +79,10 @@ TSettingsValues TMainForm::GatherSettings() const {
     v.ThemeFile = skinEngine_->SkinFile();
     v.ThemeBrightness = skinEngine_->Brightness();
     v.ThemeHue = skinEngine_->Hue();
+    if (!refusedSkinFile_.isEmpty() && skinEngine_->SkinIndex() == kDefaultSkin) {
+        v.ThemeIndex = -1;
+        v.ThemeFile = refusedSkinFile_;
+    }
     v.WindowState = isMaximized();
     v.NewVersionChecked = versionCheck_->NewVersionChecked();
     v.App = settings_;
@@ -108,6 +115,7 @@ bool TMainForm::WriteSettingsStep() {
 }
 
 void TMainForm::SkinEngineThemeChanged() {
+    refusedSkinFile_.clear(); // another skin chosen
     // A skin's shifts do not carry over to the next one.
     if (config_) {
         config_->BrightnessBar()->setValue(0);

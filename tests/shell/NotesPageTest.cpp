@@ -157,6 +157,29 @@ class NotesPageTest : public QObject {
         QVERIFY(store.allKeys().isEmpty());
     }
 
+    // A skin file that is there but refused (a folder in its place) gives the default skin for the run;
+    // the close keeps the user's choice in the settings instead of the fallback.
+    void refusedSkinKeepsTheChoice() {
+        TTempCurrentDir cwd;
+        QVERIFY(WriteAllTables(cwd.Dir()));
+        const QString skin = cwd.Dir().filePath(QStringLiteral("mine.qss"));
+        QVERIFY(cwd.Dir().mkdir(QStringLiteral("mine.qss")));
+        const QString ini = cwd.Dir().filePath(QStringLiteral("Tellary.ini"));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(
+                QStringLiteral("[Main]\nConfigToFile=1\nThemeIndex=-1\nThemeFile=%1\n").arg(skin).toUtf8());
+        }
+        {
+            TMainForm form(Options(cwd.Path()));
+            QVERIFY(form.close());
+        }
+        const QString text = QString::fromUtf8(ReadBytes(ini));
+        QVERIFY2(text.contains(QStringLiteral("ThemeIndex=-1\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ThemeFile=%1\n").arg(skin)), qPrintable(text));
+    }
+
     // A notes file that cannot be written is reported and the window stays; once it can, closing saves.
     void failedSaveAtCloseKeepsTheWindow() {
         TTempCurrentDir cwd;
