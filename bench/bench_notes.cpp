@@ -1,15 +1,18 @@
 // The notes at size: loading "notes.dat" into the editor (read, build the document, lay it out) for one
 // paragraph of many runs and for many paragraphs of a few, pasting many styles in our own clipboard
 // format, and one caret move with its status in a long document. Each should grow in proportion to its
-// size; the complexity line of each family says whether it does.
+// size; the complexity line of each family says whether it does. Whole files of 1 to 16 MB give the time
+// the start waits for them and the time their layout takes afterwards.
 #include "notes/NotesDocument.h"
 #include "notes/NotesEditor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace tellary::notes;
@@ -58,6 +61,44 @@ BENCHMARK(BM_LoadParagraphsOfTenRuns)
     ->Range(200, 12800)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// Whole notes files of 1 to 16 MB (the largest the program reads), read and set into the editor as at
+// start: what holds the splash. The layout follows in steps from the message loop, measured apart.
+void BM_OpenWholeFile(benchmark::State& state) {
+    const int paragraphs = int(state.range(0)) * 7300; // about 1 MB each 7300 paragraphs of two runs
+    const QByteArray bytes = NotesFile(paragraphs, 2);
+    TNotesEditor ed;
+    ed.resize(800, 600);
+    double laidOutMs = 0;
+    for (auto _ : state) {
+        ed.SetData(ReadNotes(bytes));
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        // Laid out once the document's height has stopped growing for 20 steps (0.4 s of it idle).
+        QAbstractTextDocumentLayout* layout = ed.Editor()->document()->documentLayout();
+        qreal last = -1;
+        for (int still = 0; still < 20;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            const qreal h = layout->documentSize().height();
+            still = h == last ? still + 1 : 0;
+            if (h == last) QThread::msleep(20); // the steps come on a timer
+            last = h;
+        }
+        laidOutMs = double(clock.elapsed());
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["laid_out_ms"] = laidOutMs;
+}
+BENCHMARK(BM_OpenWholeFile)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PasteStyles(benchmark::State& state) {
     TNotesData d;
