@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -27,7 +28,10 @@ void TMainForm::ReadSettingsStep() {
     TSettingsValues v;
     {
         const std::unique_ptr<TSettingsStore> store = OpenStoreForReading(storePlaces_);
-        if (const auto* file = dynamic_cast<const TFileStore*>(store.get())) settingsUnread_ = file->Unread();
+        // Only a file can hold settings to lose: a folder or a pipe in its place is left to the close
+        // to write over or refuse, as before.
+        const auto* file = dynamic_cast<const TFileStore*>(store.get());
+        if (file && QFileInfo(file->Location()).isFile()) settingsUnread_ = file->Unread();
         // Without a stored width a column keeps the default its page gave it for the font in use.
         v = ReadSettings(*store, desktop, QDate::currentDate(), [this](int table, int column) {
             return pagesByTable_[static_cast<size_t>(table)]->DefaultColumnWidth(column);

@@ -22,7 +22,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 using namespace tellary;
 using namespace tellary::test;
@@ -114,28 +113,28 @@ class NotesPageTest : public QObject {
     }
 
     void unreadSettingsFileIsLeftAlone_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("larger than the program reads") << "too large";
-        QTest::newRow("a named pipe") << "pipe";
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("larger than the program reads") << false;
+        QTest::newRow("a link to one") << true;
     }
 
     // The reported loss: a Tellary.ini with ConfigToFile=1 that could not be read gave the defaults, and
     // the close deleted it and wrote the defaults to the native store, without a word. Now the window
     // says it was not read and why, and the close leaves it and the native store as they were.
     void unreadSettingsFileIsLeftAlone() {
-        QFETCH(QString, kind);
+        QFETCH(bool, linked);
         TTempCurrentDir cwd;
         QVERIFY(WriteAllTables(cwd.Dir()));
         const QString ini = cwd.Dir().filePath(QStringLiteral("Tellary.ini"));
         const TNativeScope native{QStringLiteral("Vorn Software Unread Test"), QStringLiteral("Tellary")};
-        QByteArray before;
-        if (kind == QLatin1String("pipe")) {
-            QVERIFY(::mkfifo(QFile::encodeName(ini).constData(), 0644) == 0);
-        } else {
-            before = "[Main]\nConfigToFile=1\nThemeIndex=3\n" + QByteArray(17 * 1024 * 1024, '\n');
-            QFile f(ini);
+        const QByteArray before =
+            "[Main]\nConfigToFile=1\nThemeIndex=3\n" + QByteArray(17 * 1024 * 1024, '\n');
+        const QString real = linked ? cwd.Dir().filePath(QStringLiteral("my-settings.ini")) : ini;
+        {
+            QFile f(real);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
         }
+        if (linked) QVERIFY(QFile::link(real, ini));
         {
             TMainForm form(
                 {.ProgramDir = cwd.Path(), .ShowStartError = [](const QString&) {}, .Native = native});
@@ -146,12 +145,8 @@ class NotesPageTest : public QObject {
                         : form.Status().Panel(3)->toolTip().contains(form.SettingsUnread()));
             QVERIFY(form.close());
         }
-        const QFileInfo after(ini);
-        QVERIFY(after.exists());
-        if (kind == QLatin1String("pipe"))
-            QVERIFY(!after.isFile());
-        else
-            QVERIFY(ReadBytes(ini) == before);
+        QCOMPARE(QFileInfo(ini).isSymLink(), linked);
+        QVERIFY(ReadBytes(ini) == before);
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, native.Organization,
                         native.Application);
         QVERIFY(store.allKeys().isEmpty());
