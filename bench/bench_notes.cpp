@@ -65,10 +65,11 @@ BENCHMARK(BM_LoadParagraphsOfTenRuns)
 // Whole notes files of 1 to 16 MB (the largest the program reads), read and set into the editor as at
 // start: what holds the splash. The layout follows in steps from the message loop, measured apart.
 void BM_OpenWholeFile(benchmark::State& state) {
-    const int paragraphs = int(state.range(0)) * 7300; // about 1 MB each 7300 paragraphs of two runs
+    const int paragraphs = int(state.range(0)) * 22300; // 47 bytes each: about 1 MB per 22300
     const QByteArray bytes = NotesFile(paragraphs, 2);
     TNotesEditor ed;
     ed.resize(800, 600);
+    ed.show(); // laid out as on the screen
     double laidOutMs = 0;
     for (auto _ : state) {
         ed.SetData(ReadNotes(bytes));
