@@ -50,8 +50,12 @@ stage_sanitize() {
 # The processor seconds the script's finished children have used so far (user + system), so each stage
 # reports how much work it is as well as how long it took on this machine's load.
 cpu_seconds() {
-  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t }'
+  # `times` must run in this shell, not in a $(...) subshell that has no finished children of its own.
+  times >"$times_file"
+  CPU=$(tail -n 1 "$times_file" | awk '{ t = 0; for (i = 1; i <= 2; ++i) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%d", t }')
 }
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
 
 failed=()
 summary=()
@@ -59,9 +63,11 @@ for s in "${stages[@]}"; do
   declare -F "stage_$s" >/dev/null || { echo "unknown stage: $s (clang, tidy, package, sanitize)" >&2; exit 2; }
   echo "=== stage $s: starting at $(date -u +%H:%M:%S)"
   start=$SECONDS
-  cpu=$(cpu_seconds)
+  cpu_seconds
+  cpu=$CPU
   if "stage_$s"; then result=PASSED; else result=FAILED; failed+=("$s"); fi
-  line="=== stage $s: $result in $((SECONDS - start)) s ($(($(cpu_seconds) - cpu)) s of processor time)"
+  cpu_seconds
+  line="=== stage $s: $result in $((SECONDS - start)) s ($((CPU - cpu)) s of processor time)"
   echo "$line"
   summary+=("$line")
 done

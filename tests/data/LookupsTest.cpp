@@ -35,9 +35,8 @@ TEST(BundledLookups, DialCodesSsnAreasStatesAndRegions) {
         {"AE", "US state code AE: Armed Forces Africa, Canada, Europe, Middle East\n"
                "statesus.dat: AE,\"Armed Forces Africa, Canada, Europe, Middle East\"\n"},
         {"New York", "US state name New York: NY\nstatesus.dat: NY,New York\n"},
-        {"Kent", "UK region Kent, England\nstatesuk.dat: Kent,,,,\n"},
-        {"Guernsey", "UK region Guernsey, Crown Dependency\nstatesuk.dat: Barking and Dagenham,Antrim and "
-                     "Newtownabbey,Aberdeen City,Blaenau Gwent,Guernsey\n"},
+        {"Kent", "UK region Kent, England\nstatesuk.dat: England: Kent\n"},
+        {"Guernsey", "UK region Guernsey, Crown Dependency\nstatesuk.dat: Offshore: Guernsey\n"},
         {"10001", "ZIP code 10001: New York, NY (New York County)\nzips.dat: New York,NY,10001,New York\n"},
         {"371449635398431", "card number, Luhn check passed; American Express BIN 371449: AMERICAN EXPRESS "
                             "(UNITED STATES)\namex.dat: 371449,UNITED STATES,AMERICAN EXPRESS,,\n"},
