@@ -40,7 +40,7 @@ class TFullDisk {
             const std::string filler = dir_ + "/.filler";
             const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd < 0) return false;
-            const std::vector<char> chunk(64 * 1024, 'x');
+            const std::vector<char> chunk(size_t{64} * 1024, 'x');
             for (size_t size : {chunk.size(), size_t(4096), size_t(1)})
                 while (::write(fd, chunk.data(), size) > 0) {
                 }

@@ -15,8 +15,9 @@ namespace tellary {
 namespace {
 
 QString TooLarge(qint64 maxBytes) {
-    return maxBytes >= 1024 * 1024 ? QStringLiteral("larger than %1 MB").arg(maxBytes / (1024 * 1024))
-                                   : QStringLiteral("larger than %1 KB").arg(maxBytes / 1024);
+    return maxBytes >= qint64{1024} * 1024
+               ? QStringLiteral("larger than %1 MB").arg(maxBytes / (qint64{1024} * 1024))
+               : QStringLiteral("larger than %1 KB").arg(maxBytes / 1024);
 }
 
 } // namespace

@@ -251,6 +251,7 @@ void TAbout::ShowCounts(const std::array<int, kPageCount>& recordTotals) {
     }
 }
 
+// The window's own modal show, not a stand-in for QDialog::open. NOLINTNEXTLINE(bugprone-virtual-near-miss)
 void TAbout::Open() {
     if (!isVisible()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -168,6 +168,7 @@ void TConfig::FormCreate() {
     RetintIcons();
 }
 
+// The window's own show, not a stand-in for QDialog::open. NOLINTNEXTLINE(bugprone-virtual-near-miss)
 void TConfig::Open() {
     if (!isVisible()) {
         // Centred on the desktop, above the main window.

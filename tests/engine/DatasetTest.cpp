@@ -61,7 +61,7 @@ TEST(Dataset, DamagedFileReportsReasonWithPrefix) {
     const auto file = std::filesystem::temp_directory_path() / "tellary-ds-damaged.dat";
     {
         std::ofstream out(file, std::ios::binary);
-        out << "\x05\0\0\0X"; // a marker that is neither S, P nor E
+        out.write("\x05\0\0\0X", 5); // a marker that is neither S, P nor E (<< would stop at the NUL)
     }
     TTallyTable t("TallyTable2");
     t.SetTableName(file.string());

@@ -852,7 +852,7 @@ TEST(Model, RandomCallSequencesAgreeWithTheModel) {
     const unsigned only = EnvNumber("TELLARY_MODEL_SEED", 0);
     constexpr size_t kSteps = 40;
     for (unsigned seed = only ? only : 1; seed <= (only ? only : seeds); ++seed) {
-        std::mt19937 rng(seed * 7919u);
+        std::mt19937 rng(std::mt19937::result_type{seed} * 7919u);
         const int datasets = 1 + int(seed % 3);
         std::vector<Step> steps;
         for (size_t i = 0; i < kSteps; ++i)
