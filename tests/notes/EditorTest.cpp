@@ -710,7 +710,7 @@ class EditorTest : public QObject {
         const QString path = dir.filePath(QStringLiteral("notes.dat"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray big(17 * 1024 * 1024, 'n');
+        const QByteArray big(qsizetype{17} * 1024 * 1024, 'n');
         QCOMPARE(f.write(big), big.size());
         f.close();
         TEditor t;

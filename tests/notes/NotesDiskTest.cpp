@@ -159,7 +159,7 @@ class NotesDiskTest : public QObject {
         newer[8] = 2; // version 2
         QByteArray damaged = NotesOf(51);
         for (int i = 0; i < 20; ++i)
-            damaged[damaged.size() / 3 + i * 7] = char(0xEE);
+            damaged[damaged.size() / 3 + qsizetype{i} * 7] = char(0xEE);
         QTest::newRow("newer version") << newer << false << false;
         QTest::newRow("damaged bytes") << damaged << false << false;
         QTest::newRow("damaged, older backup there") << damaged << true << false;

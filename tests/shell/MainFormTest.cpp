@@ -110,21 +110,15 @@ class MainFormTest : public QObject {
             seen << (a->isSeparator() ? QStringLiteral("|") : a->toolTip());
         }
         // Each hint names the command's key.
-        const QStringList expected = {"First Record (Alt+Home)",
-                                      "Previous Record (Alt+PgUp)",
-                                      "Next Record (Alt+PgDown)",
-                                      "Last Record (Alt+End)",
-                                      "|",
-                                      "Copy Selected Field (Ctrl+C)",
-                                      "Copy Whole Selected Record (Ctrl+Alt+C)",
-                                      "Export the records this page shows as CSV, tab-separated text or JSON "
-                                      "(Ctrl+E)",
-                                      "|",
-                                      "Program Options... (Ctrl+,)",
-                                      "About... (F1)",
-                                      "|",
-                                      "Send to Tray (Ctrl+T)",
-                                      "Exit (Ctrl+Q)"};
+        const QStringList expected = {
+            "First Record (Alt+Home)", "Previous Record (Alt+PgUp)", "Next Record (Alt+PgDown)",
+            "Last Record (Alt+End)", "|", "Copy Selected Field (Ctrl+C)",
+            "Copy Whole Selected Record (Ctrl+Alt+C)",
+            // One text in two pieces. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+            "Export the records this page shows as CSV, tab-separated text or JSON "
+            "(Ctrl+E)",
+            "|", "Program Options... (Ctrl+,)", "About... (F1)", "|", "Send to Tray (Ctrl+T)",
+            "Exit (Ctrl+Q)"};
         QCOMPARE(seen, expected);
     }
 

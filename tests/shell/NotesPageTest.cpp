@@ -128,7 +128,7 @@ class NotesPageTest : public QObject {
         const QString ini = cwd.Dir().filePath(QStringLiteral("Tellary.ini"));
         const TNativeScope native{QStringLiteral("Vorn Software Unread Test"), QStringLiteral("Tellary")};
         const QByteArray before =
-            "[Main]\nConfigToFile=1\nThemeIndex=3\n" + QByteArray(17 * 1024 * 1024, '\n');
+            "[Main]\nConfigToFile=1\nThemeIndex=3\n" + QByteArray(qsizetype{17} * 1024 * 1024, '\n');
         const QString real = linked ? cwd.Dir().filePath(QStringLiteral("my-settings.ini")) : ini;
         {
             QFile f(real);
@@ -240,7 +240,7 @@ class NotesPageTest : public QObject {
         // The settings go to the native store (elsewhere, with room); the notes cannot be written.
         form.OptionsDialog()->RegistryButton()->click();
         disk.MakeRoom();
-        QVERIFY(disk.Fill(16 * 1024)); // a size limit lets the small settings file through
+        QVERIFY(disk.Fill(uint64_t{16} * 1024)); // a size limit lets the small settings file through
         QVERIFY(!form.close());
         QCOMPARE(log.Errors.size(), 2);
         QCOMPARE(log.Errors.at(1),
