@@ -268,7 +268,7 @@ class SettingsTest : public QObject {
             QFile f(box.places.IniFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[Main]\nThemeIndex=3\n");
-            f.write(QByteArray(17 * 1024 * 1024, '\n'));
+            f.write(QByteArray(qsizetype{17} * 1024 * 1024, '\n'));
         }
         QCOMPARE(ReadSettings(*OpenStoreForReading(box.places), kDesktop, kToday).ThemeIndex, kDefaultSkin);
     }
