@@ -3,6 +3,7 @@
 #include "engine/Win1252.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tally {
@@ -120,7 +122,126 @@ int Collate(const char* a, const char* b, size_t n) {
     }
 }
 
+// Marks the bytes whose character takes part in one of the collation's contractions or expansions (or any
+// other mapping of more than one character or element): those cannot be weighed one byte at a time.
+void MarkTangled(UCollator* coll, std::array<bool, 256>& tangled, UErrorCode& status) {
+    std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+    std::unique_ptr<USet, decltype(&uset_close)> expansions(uset_openEmpty(), &uset_close);
+    ucol_getContractionsAndExpansions(coll, contractions.get(), expansions.get(), true, &status);
+    if (U_FAILURE(status)) return;
+    std::vector<bool> inContraction(0x10000, false);
+    std::vector<UChar> text(64);
+    for (int32_t i = 0, n = uset_getItemCount(contractions.get()); i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        UErrorCode itemStatus = U_ZERO_ERROR;
+        int32_t len =
+            uset_getItem(contractions.get(), i, &start, &end, text.data(), int32_t(text.size()), &itemStatus);
+        if (itemStatus == U_BUFFER_OVERFLOW_ERROR) {
+            text.resize(size_t(len));
+            itemStatus = U_ZERO_ERROR;
+            len = uset_getItem(contractions.get(), i, &start, &end, text.data(), len, &itemStatus);
+        }
+        if (U_FAILURE(itemStatus)) {
+            status = itemStatus;
+            return;
+        }
+        if (len == 0) { // a range of single characters
+            for (UChar32 c = start; c <= end && c < 0x10000; ++c)
+                inContraction[size_t(c)] = true;
+            continue;
+        }
+        for (int32_t k = 0; k < len; ++k)
+            inContraction[text[size_t(k)]] = true;
+    }
+    for (int b = 1; b < 256; ++b) {
+        const UChar u = DecodeByte(char(b));
+        if (inContraction[u] || uset_contains(expansions.get(), u)) tangled[size_t(b)] = true;
+    }
+}
+
+// The primary and secondary parts of a one-character text's sort key (at secondary strength the key is
+// primary bytes, 01, secondary bytes, 00).
+bool KeyParts(UCollator* coll, UChar c, std::string& primary, std::string& secondary) {
+    uint8_t key[64];
+    const int32_t len = ucol_getSortKey(coll, &c, 1, key, int32_t(sizeof key));
+    if (len <= 0 || len > int32_t(sizeof key)) return false;
+    const uint8_t* begin = key;
+    const uint8_t* end = key + len;
+    const uint8_t* sep = std::find(begin, end, uint8_t(1));
+    if (sep == end) return false;
+    const uint8_t* stop = std::find_if(sep + 1, end, [](uint8_t v) { return v <= 1; });
+    primary.assign(begin, sep);
+    secondary.assign(sep + 1, stop);
+    return true;
+}
+
+// Ranks (from 1) of the texts among themselves; equal texts share a rank.
+std::array<uint8_t, 256> Ranks(const std::array<std::string, 256>& parts, const std::array<bool, 256>& use) {
+    std::vector<std::string> sorted;
+    for (int b = 1; b < 256; ++b)
+        if (use[size_t(b)]) sorted.push_back(parts[size_t(b)]);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::array<uint8_t, 256> rank{};
+    for (int b = 1; b < 256; ++b)
+        if (use[size_t(b)])
+            rank[size_t(b)] = uint8_t(
+                1 + (std::lower_bound(sorted.begin(), sorted.end(), parts[size_t(b)]) - sorted.begin()));
+    return rank;
+}
+
+std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
+    if (!coll) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    auto is = [&](UColAttribute a, UColAttributeValue v) { return ucol_getAttribute(coll, a, &status) == v; };
+    // Only the plain two levels, compared front to back, weigh each character on its own.
+    if (ucol_getStrength(coll) != UCOL_SECONDARY || !is(UCOL_FRENCH_COLLATION, UCOL_OFF) ||
+        !is(UCOL_CASE_LEVEL, UCOL_OFF) || !is(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE) ||
+        !is(UCOL_NUMERIC_COLLATION, UCOL_OFF) || U_FAILURE(status))
+        return nullptr;
+    std::array<bool, 256> tangled{};
+    MarkTangled(coll, tangled, status);
+    if (U_FAILURE(status)) return nullptr;
+    std::array<std::string, 256> primary, secondary;
+    std::array<bool, 256> simple{};
+    for (int b = 1; b < 256; ++b)
+        simple[size_t(b)] = !tangled[size_t(b)] &&
+                            KeyParts(coll, DecodeByte(char(b)), primary[size_t(b)], secondary[size_t(b)]) &&
+                            !primary[size_t(b)].empty(); // an ignorable character weighs nothing
+    auto weights = std::make_shared<TCollationWeights>();
+    weights->Primary = Ranks(primary, simple);
+    weights->Secondary = Ranks(secondary, simple);
+    // The collator itself has the last word: every pair of simple characters must order as weighed.
+    for (int a = 1; a < 256; ++a) {
+        if (!simple[size_t(a)]) continue;
+        const UChar ua = DecodeByte(char(a));
+        for (int b = a + 1; b < 256; ++b) {
+            if (!simple[size_t(b)]) continue;
+            const UChar ub = DecodeByte(char(b));
+            int weighed = int(weights->Primary[size_t(a)]) - int(weights->Primary[size_t(b)]);
+            if (weighed == 0)
+                weighed = int(weights->Secondary[size_t(a)]) - int(weights->Secondary[size_t(b)]);
+            const int told = ucol_strcoll(coll, &ua, 1, &ub, 1);
+            if ((weighed > 0) - (weighed < 0) != told) return nullptr;
+        }
+    }
+    return weights;
+}
+
 } // namespace
+
+std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
+    UCollator* coll = Collator();
+    static std::mutex lock;
+    static UCollator* madeFor = nullptr;
+    static std::shared_ptr<const TCollationWeights> made;
+    std::lock_guard<std::mutex> guard(lock);
+    if (coll != madeFor) {
+        made = MakeWeights(coll);
+        madeFor = coll;
+    }
+    return made;
+}
 
 void SetCollationLocale(const std::string& icuLocale) {
     Install(icuLocale);

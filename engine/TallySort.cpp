@@ -1,6 +1,7 @@
 // Sort order of the record view. A computed order is kept until the store changes, so sorting again by
 // a key sorted before (a second click on a title, the other direction) costs one pass over the view.
 #include "engine/TallyTbl.h"
+#include "engine/TallyTextRanks.h"
 #include "engine/TallyValues.h"
 
 #include <algorithm>
@@ -150,121 +151,6 @@ void RadixSort(Keyed* a, size_t n, std::vector<Keyed>& spare, bool desc) {
     if (src != a) std::copy(src, src + n, a);
 }
 
-// Dictionary codes for a text key with few distinct values: each distinct text gets its rank among
-// them, so one short integer sort orders the records and equal codes are equal texts. Gives up (false)
-// when the texts turn out to be mostly distinct.
-class TextDictionary {
-  public:
-    // Room for `n` texts, giving up after max(256, n / 16) distinct ones.
-    explicit TextDictionary(size_t n) : limit_(std::max<size_t>(256, n / 16)) {
-        table_.assign(1024, kEmpty);
-        // Room only: a dictionary that gives up early has touched little of it.
-        codes_.reserve(n);
-    }
-
-    // Codes the next text (the caller goes through them in order); false once there are too many
-    // distinct.
-    bool Add(const char* t, size_t cap) {
-        std::string_view v = t ? std::string_view(t, strnlen(t, cap)) : std::string_view();
-        const uint64_t h = Hash(v, t == nullptr);
-        size_t mask = table_.size() - 1;
-        for (size_t at = h & mask;; at = (at + 1) & mask) {
-            const uint32_t d = table_[at];
-            if (d == kEmpty) {
-                if (distinct_.size() >= limit_) return false;
-                table_[at] = uint32_t(distinct_.size());
-                codes_.push_back(uint32_t(distinct_.size()));
-                // A copy of its own: the record's text would have left the cache when it is next met.
-                distinct_.push_back({pool_.size(), v.size(), t == nullptr, h});
-                pool_.insert(pool_.end(), v.begin(), v.end());
-                // The table grows with the distinct texts, not with the records, so it stays in cache.
-                if (2 * distinct_.size() > table_.size()) Rehash();
-                return true;
-            }
-            const Distinct& e = distinct_[d];
-            // An empty text may have no bytes at all (a null pointer), which memcmp must never see.
-            if (e.H == h && e.Null == (t == nullptr) && e.Size == v.size() &&
-                (v.empty() || std::memcmp(pool_.data() + e.At, v.data(), v.size()) == 0)) {
-                codes_.push_back(d);
-                return true;
-            }
-        }
-    }
-
-    // Puts each text's rank among the distinct ones into the items' keys.
-    void Rank(std::vector<Keyed>& items) {
-        const std::vector<uint32_t> rank = Ranks();
-        for (size_t i = 0; i < codes_.size(); ++i)
-            items[i].Key = rank[codes_[i]];
-    }
-
-    const std::vector<uint32_t>& Codes() const { return codes_; }
-
-    // Each distinct text's rank among them, by code.
-    std::vector<uint32_t> Ranks() const {
-        // Ranks in the order the comparison gives: a missing text first, then code order, shorter first.
-        std::vector<uint32_t> byOrder(distinct_.size());
-        for (uint32_t d = 0; d < byOrder.size(); ++d)
-            byOrder[d] = d;
-        std::sort(byOrder.begin(), byOrder.end(), [&](uint32_t a, uint32_t b) {
-            const Distinct &x = distinct_[a], &y = distinct_[b];
-            if (x.Null != y.Null) return x.Null;
-            return TextOf(x) < TextOf(y); // unsigned byte order, a prefix first
-        });
-        std::vector<uint32_t> rank(distinct_.size());
-        for (uint32_t r = 0; r < byOrder.size(); ++r)
-            rank[byOrder[r]] = r;
-        return rank;
-    }
-
-  private:
-    static constexpr uint32_t kEmpty = ~uint32_t(0);
-    struct Distinct {
-        size_t At, Size; // in the pool
-        bool Null;
-        uint64_t H;
-    };
-    std::string_view TextOf(const Distinct& d) const { return {pool_.data() + d.At, d.Size}; }
-    void Rehash() {
-        table_.assign(table_.size() * 2, kEmpty);
-        const size_t mask = table_.size() - 1;
-        for (uint32_t d = 0; d < distinct_.size(); ++d) {
-            size_t at = distinct_[d].H & mask;
-            while (table_[at] != kEmpty)
-                at = (at + 1) & mask;
-            table_[at] = d;
-        }
-    }
-    static uint64_t Hash(std::string_view v, bool null) {
-        uint64_t h = null ? 0x9E3779B97F4A7C15ull : 0xCBF29CE484222325ull;
-        const size_t n = v.size();
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, v.data() + i, 8);
-            h = (h ^ w) * 0x100000001B3ull;
-            h ^= h >> 29;
-        }
-        if (i < n) {
-            // The last bytes in one word: the eight ending the text when it is that long, else byte by byte.
-            uint64_t w = 0;
-            if (n >= 8)
-                std::memcpy(&w, v.data() + n - 8, 8);
-            else
-                for (; i < n; ++i)
-                    w = (w << 8) | static_cast<unsigned char>(v[i]);
-            h = (h ^ w ^ n) * 0x100000001B3ull;
-        }
-        h ^= h >> 32;
-        return h * 0xD6E8FEB86659FD93ull;
-    }
-    size_t limit_;
-    std::vector<uint32_t> table_;
-    std::vector<uint32_t> codes_;
-    std::vector<Distinct> distinct_;
-    std::vector<char> pool_;
-};
-
 // The ascending order of the n records at `recs` by the key fields, equal keys in the order they come
 // in, with each record's Seq when `seqs` is given; tie[i] says whether the record at i equals the one
 // before it in every key. `order` gets its room only when the order is known; with `keepScratch` false
@@ -283,8 +169,16 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
         }
         return 0;
     };
+    // Text keys that chunks of their bytes cannot order (ignoring case, or shorter first) are ordered by
+    // each record's rank among the field's distinct values, worked out when the sort first needs them.
+    std::vector<std::vector<uint32_t>> ranks(keys.size());
+    auto ranked = [&](size_t k) { return IsTextKind(keys[k]->FieldType) && !HasChunkKeys(*keys[k], ci); };
+    auto rankOf = [&](size_t k) -> const uint32_t* {
+        if (ranks[k].empty() && n > 0) ranks[k] = RankTextValues(recs, n, *keys[k], ci);
+        return ranks[k].data();
+    };
     const TTallyField& first = *keys.front();
-    if (!HasChunkKeys(first, ci)) {
+    if (!HasChunkKeys(first, ci) && !ranked(0)) {
         // Merge sort: O(n log n) comparisons, and safe even where a collation is not a strict order.
         order.assign(recs, recs + n);
         std::stable_sort(order.begin(), order.end(),
@@ -302,7 +196,8 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
     Grow(items, n);
     // For a text, where each record's text begins, noted in the same pass: later chunks are read
     // straight from the text, without going through the record again.
-    const bool text = IsTextKind(first.FieldType);
+    const uint32_t* firstRanks = ranked(0) ? rankOf(0) : nullptr;
+    const bool text = IsTextKind(first.FieldType) && !firstRanks;
     const size_t cap = first.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(first);
     std::vector<const char*>& texts = scratch.Texts;
     Grow(texts, text ? n : 0);
@@ -317,12 +212,14 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
             texts[i] = first.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
             items[i] = {TextChunk(texts[i], cap, 0), static_cast<uint32_t>(i), rec.Seq};
             if (dict && !dict->Add(texts[i], cap)) dict.reset();
+        } else if (firstRanks) {
+            items[i] = {firstRanks[i], static_cast<uint32_t>(i), rec.Seq};
         } else {
             items[i] = {ChunkOf(rec.Data, first, 0), static_cast<uint32_t>(i), rec.Seq};
         }
     }
-    const bool whole = dict.has_value();
-    if (whole) {
+    const bool whole = dict.has_value() || firstRanks;
+    if (dict) {
         dict->Rank(items);
         dict.reset();
     }
@@ -372,7 +269,12 @@ void ComputeOrder(const TTallyRecord* const* recs, size_t n, const std::vector<c
                 // the zero key: then this field is compared again.
                 const bool unsure = !run.Whole && f.FieldType == vftString && run.Chunk == 0 && key == 0;
                 const size_t next = run.Field + 1;
-                if (!unsure && next < keys.size() && HasChunkKeys(*keys[next], ci)) {
+                if (!unsure && next < keys.size() && ranked(next)) {
+                    const uint32_t* r = rankOf(next);
+                    for (size_t i = b; i < e; ++i)
+                        items[i].Key = r[items[i].Pos];
+                    todo.push_back({b, e, next, 0, true});
+                } else if (!unsure && next < keys.size() && HasChunkKeys(*keys[next], ci)) {
                     for (size_t i = b; i < e; ++i)
                         items[i].Key = ChunkOf(recs[items[i].Pos]->Data, *keys[next], 0);
                     todo.push_back({b, e, next, 0, false});

@@ -3,6 +3,8 @@
 #include "engine/TallyArena.h"
 #include "engine/TallyTypes.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,17 @@ namespace tally {
 // Case-insensitive text comparison collates like the user's locale (ICU). The application sets the
 // locale once at start; the default is "en_US".
 void SetCollationLocale(const std::string& icuLocale);
+
+// How the case-insensitive comparison weighs single bytes, where each byte is a collation element of its
+// own. For two texts made only of bytes with a Primary weight, CompareFieldText ignoring case equals:
+// their Primary weights compared over the shorter length, then their Secondary weights over it, then
+// the lengths. A byte with Primary 0 (ignorable, or part of a contraction or expansion) needs the
+// comparison itself. Null when the collation cannot be weighed byte by byte at all. Lets a sort rank
+// many texts without converting them for every comparison.
+struct TCollationWeights {
+    std::array<uint8_t, 256> Primary{}, Secondary{};
+};
+std::shared_ptr<const TCollationWeights> IgnoreCaseWeights();
 
 // Three-way comparison of two zero-terminated texts (null pointers count as empty).
 int CompareFieldText(const char* a, const char* b, bool caseInsensitive);
