@@ -122,14 +122,17 @@ int Collate(const char* a, const char* b, size_t n) {
     }
 }
 
-// Marks the bytes whose character takes part in one of the collation's contractions or expansions (or any
-// other mapping of more than one character or element): those cannot be weighed one byte at a time.
-void MarkTangled(UCollator* coll, std::array<bool, 256>& tangled, UErrorCode& status) {
+// Marks the bytes whose character has an expansion (more than one collation element) and lists the
+// contractions (several characters weighed as one, or one weighed by what precedes it) that can occur
+// in a Windows-1252 text, as bytes: a text that holds one needs the collator.
+void FindTangles(UCollator* coll, std::array<bool, 256>& tangled, TCollationWeights& w, UErrorCode& status) {
     std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
     std::unique_ptr<USet, decltype(&uset_close)> expansions(uset_openEmpty(), &uset_close);
     ucol_getContractionsAndExpansions(coll, contractions.get(), expansions.get(), true, &status);
     if (U_FAILURE(status)) return;
-    std::vector<bool> inContraction(0x10000, false);
+    std::vector<int> byteOf(0x10000, -1);
+    for (int b = 1; b < 256; ++b)
+        byteOf[DecodeByte(char(b))] = b;
     std::vector<UChar> text(64);
     for (int32_t i = 0, n = uset_getItemCount(contractions.get()); i < n; ++i) {
         UChar32 start = 0, end = 0;
@@ -145,18 +148,20 @@ void MarkTangled(UCollator* coll, std::array<bool, 256>& tangled, UErrorCode& st
             status = itemStatus;
             return;
         }
-        if (len == 0) { // a range of single characters
+        if (len == 0) { // single characters, which no contraction should be: they are left to the collator
             for (UChar32 c = start; c <= end && c < 0x10000; ++c)
-                inContraction[size_t(c)] = true;
+                if (byteOf[size_t(c)] > 0) tangled[size_t(byteOf[size_t(c)])] = true;
             continue;
         }
-        for (int32_t k = 0; k < len; ++k)
-            inContraction[text[size_t(k)]] = true;
+        std::string bytes;
+        for (int32_t k = 0; k < len && bytes.size() == size_t(k); ++k)
+            if (byteOf[text[size_t(k)]] > 0) bytes += char(byteOf[text[size_t(k)]]);
+        if (bytes.size() != size_t(len)) continue; // holds a character no stored text has
+        w.StartsContraction[static_cast<unsigned char>(bytes[0])] = true;
+        w.Contractions.push_back(std::move(bytes));
     }
-    for (int b = 1; b < 256; ++b) {
-        const UChar u = DecodeByte(char(b));
-        if (inContraction[u] || uset_contains(expansions.get(), u)) tangled[size_t(b)] = true;
-    }
+    for (int b = 1; b < 256; ++b)
+        if (uset_contains(expansions.get(), DecodeByte(char(b)))) tangled[size_t(b)] = true;
 }
 
 // The primary and secondary parts of a one-character text's sort key (at secondary strength the key is
@@ -199,8 +204,9 @@ std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
         !is(UCOL_CASE_LEVEL, UCOL_OFF) || !is(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE) ||
         !is(UCOL_NUMERIC_COLLATION, UCOL_OFF) || U_FAILURE(status))
         return nullptr;
+    auto weights = std::make_shared<TCollationWeights>();
     std::array<bool, 256> tangled{};
-    MarkTangled(coll, tangled, status);
+    FindTangles(coll, tangled, *weights, status);
     if (U_FAILURE(status)) return nullptr;
     std::array<std::string, 256> primary, secondary;
     std::array<bool, 256> simple{};
@@ -208,7 +214,6 @@ std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
         simple[size_t(b)] = !tangled[size_t(b)] &&
                             KeyParts(coll, DecodeByte(char(b)), primary[size_t(b)], secondary[size_t(b)]) &&
                             !primary[size_t(b)].empty(); // an ignorable character weighs nothing
-    auto weights = std::make_shared<TCollationWeights>();
     weights->Primary = Ranks(primary, simple);
     weights->Secondary = Ranks(secondary, simple);
     // The collator itself has the last word: every pair of simple characters must order as weighed.
@@ -229,6 +234,17 @@ std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
 }
 
 } // namespace
+
+bool TCollationWeights::Weighable(std::string_view text) const {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (Primary[b] == 0) return false;
+        if (StartsContraction[b])
+            for (const std::string& c : Contractions)
+                if (text.compare(i, c.size(), c) == 0) return false;
+    }
+    return true;
+}
 
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
     UCollator* coll = Collator();

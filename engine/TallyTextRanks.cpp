@@ -17,23 +17,30 @@ std::vector<uint32_t> TextDictionary::RanksByValue(const TTallyField& f, bool ci
     constexpr size_t kNoForm = SIZE_MAX;
     std::vector<size_t> formAt(d, kNoForm);
     std::vector<uint8_t> forms;
+    // Whether every text has a form and every byte in them the same secondary weight: then the forms
+    // order as their primary weights alone do, shorter first, which is a plain byte order.
+    bool plain = ci;
     if (const std::shared_ptr<const TCollationWeights> weights = ci ? IgnoreCaseWeights() : nullptr) {
+        int secondary = -1;
         for (size_t i = 0; i < d; ++i) {
             const std::string_view t = TextOf(distinct_[i]);
-            const size_t at = forms.size();
-            forms.resize(at + 2 * t.size());
-            bool simple = true;
-            for (size_t k = 0; k < t.size() && simple; ++k) {
-                const auto b = static_cast<unsigned char>(t[k]);
-                forms[at + k] = weights->Primary[b];
-                forms[at + t.size() + k] = weights->Secondary[b];
-                simple = weights->Primary[b] != 0;
+            if (!weights->Weighable(t)) {
+                plain = false;
+                continue;
             }
-            if (simple)
-                formAt[i] = at;
-            else
-                forms.resize(at);
+            formAt[i] = forms.size();
+            forms.resize(forms.size() + 2 * t.size());
+            uint8_t* form = forms.data() + formAt[i];
+            for (size_t k = 0; k < t.size(); ++k) {
+                const auto b = static_cast<unsigned char>(t[k]);
+                form[k] = weights->Primary[b];
+                form[t.size() + k] = weights->Secondary[b];
+                if (secondary != weights->Secondary[b]) plain = plain && secondary < 0;
+                secondary = weights->Secondary[b];
+            }
         }
+    } else {
+        plain = false;
     }
     const bool byLength = f.FieldType == vftShortString && f.CompareByLength == 1;
     auto compare = [&](uint32_t a, uint32_t b) {
@@ -50,12 +57,37 @@ std::vector<uint32_t> TextDictionary::RanksByValue(const TTallyField& f, bool ci
         if (r == 0) r = std::memcmp(fx + x.Size, fy + y.Size, m);
         return r != 0 ? (r < 0 ? -1 : 1) : lengths;
     };
+    std::vector<uint32_t> rank(d);
+    if (plain && !byLength) {
+        // Sorted by the first eight primary weights held in one array, the rest compared only on a tie:
+        // far fewer visits to the forms, which lie all over memory.
+        struct Prefixed {
+            uint64_t Key;
+            uint32_t D;
+        };
+        std::vector<Prefixed> items(d);
+        for (uint32_t i = 0; i < d; ++i) {
+            const size_t len = std::min<size_t>(8, distinct_[i].Size);
+            uint64_t key = 0;
+            for (size_t k = 0; k < 8; ++k)
+                key = (key << 8) | (k < len ? forms[formAt[i] + k] : 0);
+            items[i] = {key, i};
+        }
+        std::sort(items.begin(), items.end(), [&](const Prefixed& a, const Prefixed& b) {
+            return a.Key != b.Key ? a.Key < b.Key : compare(a.D, b.D) < 0;
+        });
+        uint32_t r = 0;
+        for (size_t i = 0; i < d; ++i) {
+            if (i > 0 && (items[i].Key != items[i - 1].Key || compare(items[i - 1].D, items[i].D) != 0)) ++r;
+            rank[items[i].D] = r;
+        }
+        return rank;
+    }
     std::vector<uint32_t> byOrder(d);
     std::iota(byOrder.begin(), byOrder.end(), 0);
     // A merge sort: safe even where the collation is not a strict order.
     std::stable_sort(byOrder.begin(), byOrder.end(),
                      [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
-    std::vector<uint32_t> rank(d);
     uint32_t r = 0;
     for (size_t i = 0; i < d; ++i) {
         if (i > 0 && compare(byOrder[i - 1], byOrder[i]) != 0) ++r;

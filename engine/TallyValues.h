@@ -16,13 +16,17 @@ namespace tally {
 void SetCollationLocale(const std::string& icuLocale);
 
 // How the case-insensitive comparison weighs single bytes, where each byte is a collation element of its
-// own. For two texts made only of bytes with a Primary weight, CompareFieldText ignoring case equals:
-// their Primary weights compared over the shorter length, then their Secondary weights over it, then
-// the lengths. A byte with Primary 0 (ignorable, or part of a contraction or expansion) needs the
-// comparison itself. Null when the collation cannot be weighed byte by byte at all. Lets a sort rank
-// many texts without converting them for every comparison.
+// own. For two Weighable texts, CompareFieldText ignoring case equals: their bytes' Primary weights
+// compared over the shorter length, then their Secondary weights over it, then the lengths. A text is
+// Weighable when every byte has a Primary weight (0: ignorable, or an expansion) and it holds none of
+// the Contractions (bytes the collation weighs together); other texts need the comparison itself.
+// Null when the collation cannot be weighed byte by byte at all. Lets a sort rank many texts without
+// converting them for every comparison.
 struct TCollationWeights {
     std::array<uint8_t, 256> Primary{}, Secondary{};
+    std::vector<std::string> Contractions;
+    std::array<bool, 256> StartsContraction{};
+    bool Weighable(std::string_view text) const;
 };
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights();
 

@@ -49,7 +49,9 @@ TEST_P(IgnoreCaseSort, WeightsOrderTextsAsTheCollatorDoes) {
         for (const char c : std::string("azAZ09 .-&,'"))
             EXPECT_NE(w->Primary[uint8_t(c)], 0) << c;
         EXPECT_EQ(w->Primary[uint8_t('a')], w->Primary[uint8_t('A')]);
+        EXPECT_TRUE(w->Weighable("OAKLAND SAVINGS BANK, N.A. (LLC) 12"));
     }
+    if (std::string(GetParam()) == "cs_CZ" && w) EXPECT_FALSE(w->Weighable("Ochoa"));
     if (!w) GTEST_SKIP() << "the collation of " << GetParam() << " is not weighed by byte";
     std::vector<char> simple;
     for (int b = 1; b < 256; ++b)
@@ -61,6 +63,10 @@ TEST_P(IgnoreCaseSort, WeightsOrderTextsAsTheCollatorDoes) {
         std::vector<char> alphabet;
         for (int k = 0; k < 4; ++k)
             alphabet.push_back(pick(simple));
+        // The bytes of a contraction too, so that texts holding one come up.
+        if (!w->Contractions.empty() && rng() % 2)
+            for (const char c : w->Contractions[rng() % w->Contractions.size()])
+                alphabet.push_back(c);
         std::string a;
         for (size_t len = rng() % 6; a.size() < len;)
             a += pick(alphabet);
@@ -79,6 +85,7 @@ TEST_P(IgnoreCaseSort, WeightsOrderTextsAsTheCollatorDoes) {
             for (char& c : b)
                 if (rng() % 2) c = pick(alphabet);
         }
+        if (!w->Weighable(a) || !w->Weighable(b)) continue; // a contraction: the collator's alone
         ASSERT_EQ(Weighed(*w, a, b), Sign(CompareFieldText(a.c_str(), b.c_str(), true)))
             << "'" << a << "' against '" << b << "' in " << GetParam();
     }
