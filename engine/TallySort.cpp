@@ -327,12 +327,15 @@ void ReverseGroups(std::vector<const TTallyRecord*>& v, const std::vector<uint8_
 }
 
 // A view in store order sorted by one text key with few distinct values, with little memory: the
-// values are coded, then the records are counted into their ranks' places, which keeps equal keys in
+// values are coded and ranked (values equal but for case share a rank when case is ignored), then the
+// records are counted into their ranks' places, which keeps equal keys in
 // store order either way round. A view that reads the store's list is counted straight into a list of
 // its own; one that has its own list needs a second. False (the view untouched) when the key does not
 // suit.
 bool SortByDictionary(TRecordView& view, const TTallyField& f, bool ci, bool desc) {
-    if (!HasChunkKeys(f, ci) || !IsTextKind(f.FieldType)) return false;
+    if (!IsTextKind(f.FieldType)) return false;
+    // Code order ranks the values by their bytes; any other comparison ranks them by value.
+    const bool byBytes = HasChunkKeys(f, ci);
     const size_t n = view.size();
     const size_t cap = f.FieldType == vftString ? static_cast<size_t>(-1) : ShortRoom(f);
     TextDictionary dict(n);
@@ -340,9 +343,9 @@ bool SortByDictionary(TRecordView& view, const TTallyField& f, bool ci, bool des
         if (i + 8 < n) __builtin_prefetch(view[i + 8]);
         const uint8_t* v = view[i]->Data + f.Offset;
         const char* t = f.FieldType == vftString ? SlotText(v) : reinterpret_cast<const char*>(v);
-        if (!dict.Add(t, cap)) return false;
+        if (!dict.Add(t, cap, v)) return false;
     }
-    const std::vector<uint32_t> rank = dict.Ranks();
+    const std::vector<uint32_t> rank = byBytes ? dict.Ranks() : dict.RanksByValue(f, ci);
     const std::vector<uint32_t>& codes = dict.Codes();
     const size_t d = rank.size();
     std::vector<size_t> at(d + 1, 0);

@@ -133,7 +133,8 @@ const std::vector<std::string> kWords = {"ALPHA",
                                          "a b"};
 
 // Rows of a name (heap string; empty is a missing text), a city (short string; empty is empty) and a
-// number: a word, or a random text of a few letters that contract in some of the locales.
+// number. A name is a word or a random text of a few letters that contract in some of the locales; a
+// city is a word, so that its few values are sorted by dictionary codes.
 std::vector<std::vector<std::string>> Rows(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     auto text = [&] {
@@ -145,7 +146,7 @@ std::vector<std::vector<std::string>> Rows(size_t n, uint32_t seed) {
     };
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 0; i < n; ++i)
-        rows.push_back({text(), text(), std::to_string(rng() % 3)});
+        rows.push_back({text(), kWords[rng() % kWords.size()], std::to_string(rng() % 3)});
     return rows;
 }
 
