@@ -92,45 +92,12 @@ TEST_P(IgnoreCaseSort, WeightsOrderTextsAsTheCollatorDoes) {
 }
 
 // Windows-1252 texts: mixed case, accents, values equal but for case, one text a prefix of another.
-const std::vector<std::string> kWords = {"ALPHA",
-                                         "alpha",
-                                         "Alpha",
-                                         "\xC4LPHA",
-                                         "\xE4lpha",
-                                         "ZETA",
-                                         "zeta",
-                                         "Zeta",
-                                         "Z\xC9TA",
-                                         "z\xE9ta",
-                                         "BANK",
-                                         "bank",
-                                         "Bank",
-                                         "BANKS",
-                                         "banks",
-                                         "B\xC5N",
-                                         "b\xE5n",
-                                         "STRA\xDF"
-                                         "E",
-                                         "strasse",
-                                         "Stra",
-                                         "OEUVRE",
-                                         "\x8C"
-                                         "UVRE",
-                                         "\x9Cuvre",
-                                         "CH",
-                                         "ch",
-                                         "Ch",
-                                         "CHA",
-                                         "cha",
-                                         "H",
-                                         "AA",
-                                         "aa",
-                                         "\xC5",
-                                         "\xE5",
-                                         "-",
-                                         " A",
-                                         "A-B",
-                                         "a b"};
+const std::vector<std::string> kWords = {
+    "ALPHA",   "alpha", "Alpha",  "\xC4LPHA", "\xE4lpha", "ZETA",  "zeta",   "Zeta",   "Z\xC9TA",
+    "z\xE9ta", "BANK",  "bank",   "Bank",     "BANKS",    "banks", "B\xC5N", "b\xE5n", "STRA\xDF\x45",
+    "strasse", "Stra",  "OEUVRE", "\x8CUVRE", "\x9Cuvre", "CH",    "ch",     "Ch",     "CHA",
+    "cha",     "H",     "AA",     "aa",       "\xC5",     "\xE5",  "-",      " A",     "A-B",
+    "a b"};
 
 // Rows of a name (heap string; empty is a missing text), a city (short string; empty is empty) and a
 // number. A name is a word or a random text of a few letters that contract in some of the locales; a
