@@ -2,6 +2,7 @@
 #include "exchange/Importers.h"
 
 #include "exchange/CellValues.h"
+#include "exchange/TableFiles.h"
 #include "exchange/TableIo.h"
 
 #include <unordered_map>
@@ -125,11 +126,11 @@ struct TRow {
     std::vector<std::string> Cells;
 };
 
-// Drops repeated routing numbers (the first stays), reports failing check digits, and writes the table.
-void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::string& outFile,
-               const std::string& commentUtf8, std::ostream& log, TImportReport& report,
-               const TImportProgress& progress) {
-    TTallyCursor store;
+// The table's fields and comment in a store of their own, and the writer of `outFile` begun on it: the
+// target is checked (and its new file made) before a line of the directory is read, so a target that
+// is refused says so first and no reading is wasted on it.
+void BeginTable(TTallyCursor& store, TTallyImageWriter& writer, TAchLayout layout, const std::string& outFile,
+                const std::string& commentUtf8) {
     store.DefineFields(Layout(layout));
     if (!commentUtf8.empty()) {
         std::string problem;
@@ -137,9 +138,18 @@ void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::stri
         if (store.TableComment.size() > kMaxComment)
             throw TToolError("comment: longer than " + std::to_string(kMaxComment) + " characters");
     }
+    std::string reason;
+    if (!writer.Begin(store, outFile, reason)) throw TToolError(WriteError(outFile, reason));
+}
 
+// Drops repeated routing numbers (the first stays), reports failing check digits, and writes the table
+// through the writer BeginTable began.
+void WriteRows(const std::vector<TRow>& rows, TTallyCursor& store, TTallyImageWriter& writer,
+               const std::string& outFile, std::ostream& log, TImportReport& report,
+               const TImportProgress& progress) {
     TReporter dups(log, "duplicate routing numbers"), checks(log, "check-digit failures");
     std::unordered_map<std::string, size_t> seen;
+    std::string reason;
     for (const TRow& row : rows) {
         const std::string& number = row.Cells[0];
         auto [it, fresh] = seen.emplace(number, row.Line);
@@ -153,18 +163,20 @@ void WriteRows(const std::vector<TRow>& rows, TAchLayout layout, const std::stri
         TTallyRecord* rec = store.AppendRecord();
         for (size_t c = 0; c < row.Cells.size(); ++c)
             if (!row.Cells[c].empty()) store.StoreText(*rec, static_cast<int>(c), row.Cells[c]);
+        if (!writer.Add(*rec, reason)) throw TToolError(WriteError(outFile, reason));
     }
     dups.Finish();
     checks.Finish();
     report.Duplicates = dups.Count();
     report.BadCheckDigit = checks.Count();
     report.Written = store.Records().size();
-    // An empty download (or the wrong file) must not replace a good table with an empty one.
+    // An empty download (or the wrong file) must not replace a good table with an empty one: the
+    // writer goes without its commit, and the old table stays.
     if (store.Records().empty())
         throw TToolError("the directory holds no records; " + outFile + " not written");
     // The last moment to stop: after this the new table replaces the old one.
     Progress(progress, report.Lines, report.Lines);
-    SaveStore(store, outFile);
+    if (!writer.Commit(reason)) throw TToolError(WriteError(outFile, reason));
 }
 
 void LogSummary(std::ostream& log, const TImportReport& r, bool fedAch, bool routingLayout) {
@@ -213,6 +225,9 @@ std::optional<TDirectoryKind> DirectoryKindOf(std::string_view directory) {
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
                            const std::string& commentUtf8, std::ostream& log, const std::string& source,
                            const TImportProgress& progress) {
+    TTallyCursor store;
+    TTallyImageWriter writer;
+    BeginTable(store, writer, layout, outFile, commentUtf8);
     TImportReport report;
     std::vector<TLine> lines = SplitRecords(directory, kFedAchWidth, kFedAchShortest, "FedACH", source);
     report.Lines = lines.size();
@@ -254,7 +269,7 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
     cuts.Finish();
     report.OtherOffice = others.Count();
     report.CutCities = cuts.Count();
-    WriteRows(rows, layout, outFile, commentUtf8, log, report, progress);
+    WriteRows(rows, store, writer, outFile, log, report, progress);
     LogSummary(log, report, true, layout == TAchLayout::Routing);
     return report;
 }
@@ -262,6 +277,9 @@ TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const 
 TImportReport ImportFedwire(std::string_view directory, const std::string& outFile,
                             const std::string& commentUtf8, std::ostream& log, const std::string& source,
                             const TImportProgress& progress) {
+    TTallyCursor store;
+    TTallyImageWriter writer;
+    BeginTable(store, writer, TAchLayout::Routing, outFile, commentUtf8);
     TImportReport report;
     std::vector<TLine> lines = SplitRecords(directory, kFedwireWidth, kFedwireShortest, "Fedwire", source);
     report.Lines = lines.size();
@@ -279,7 +297,7 @@ TImportReport ImportFedwire(std::string_view directory, const std::string& outFi
     }
     cuts.Finish();
     report.CutCities = cuts.Count();
-    WriteRows(rows, TAchLayout::Routing, outFile, commentUtf8, log, report, progress);
+    WriteRows(rows, store, writer, outFile, log, report, progress);
     LogSummary(log, report, false, true);
     return report;
 }

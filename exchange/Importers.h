@@ -52,7 +52,9 @@ class TImportCancelled : public std::runtime_error {
 // read as if they were there (it must still reach the state field).
 // `log` gets one line per reported record (at most a few of each kind) and the counts.
 // Throws TToolError naming the file (`source`, when given) and the line for a record of the wrong
-// length. Nothing is written on failure.
+// length. `outFile` is checked before the directory is read, so a target that may not be written (a
+// folder, a device, a read-only file, a link that may not be followed) is refused before any line is
+// reported. Nothing is written on failure.
 TImportReport ImportFedAch(std::string_view directory, TAchLayout layout, const std::string& outFile,
                            const std::string& commentUtf8, std::ostream& log, const std::string& source = {},
                            const TImportProgress& progress = {});

@@ -1,9 +1,14 @@
-// The routing-directory importers: field mapping, lines of the wrong length and check digits.
+// The routing-directory importers: field mapping, lines of the wrong length, check digits and targets
+// that may not be written.
 #include "exchange/Importers.h"
 #include "tests/exchange/ToolTestSupport.h"
 
 #include <filesystem>
 #include <sstream>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace exchange;
 using namespace exchange::test;
@@ -175,6 +180,68 @@ TEST(DirectoryImport, ProgressReportsAndStopsBeforeTheWrite) {
         EXPECT_EQ(ReadBytes(out), good);
         EXPECT_FALSE(std::filesystem::exists(dir.File("aba.dat")));
     }
+}
+
+// A folder nothing may be written in, even by root: a read-only tmpfs over it when the test runs as
+// root, otherwise its write permission taken away.
+class TReadOnlyFolder {
+  public:
+    explicit TReadOnlyFolder(std::string dir) : dir_(std::move(dir)) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted_) ::chmod(dir_.c_str(), 0555);
+    }
+    ~TReadOnlyFolder() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+        ::chmod(dir_.c_str(), 0755);
+    }
+    TReadOnlyFolder(const TReadOnlyFolder&) = delete;
+    TReadOnlyFolder& operator=(const TReadOnlyFolder&) = delete;
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// A target the writer refuses is refused before the directory is read: its reason is the whole of the
+// log, without the line reports a reading would have made first, and whatever stands there is left.
+// Both samples have lines to report (an office code, a repeat, a check digit, a long city).
+TEST(DirectoryImport, ARefusedTargetFailsBeforeAnyLineIsRead) {
+    TScratchDir dir;
+    const std::string folder = dir.File("folder.dat");
+    std::filesystem::create_directory(folder);
+    const std::string fifo = dir.File("fifo.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string readOnly = dir.Write("read-only.dat", "old table");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string device = dir.File("device.dat");
+    std::filesystem::create_symlink("/dev/null", device);
+    TReadOnlyFolder locked(dir.File("locked"));
+    // A stranger's link in a shared folder (world-writable, sticky) is not followed.
+    const std::string shared = dir.File("shared");
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string strangers = shared + "/aba.dat";
+    std::filesystem::create_symlink(dir.File("elsewhere.dat"), strangers);
+    const bool strangerMade = ::geteuid() == 0 && ::lchown(strangers.c_str(), 65534, 65534) == 0;
+
+    std::vector<std::string> targets = {folder, fifo, readOnly, device, dir.File("locked") + "/aba.dat"};
+    if (strangerMade) targets.push_back(strangers);
+    for (const std::string& target : targets) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"import-fedach", Fixture("fedach-sample.txt"), target, "--as", "aba"},
+              std::vector<std::string>{"import-fedwire", Fixture("fedwire-sample.txt"), target}}) {
+            SCOPED_TRACE(command[0] + " " + target);
+            const TRunResult r = RunTool(command);
+            EXPECT_EQ(r.Code, 1);
+            EXPECT_NE(r.Err.find(target), std::string::npos) << r.Err;
+            EXPECT_EQ(r.Err.find("line "), std::string::npos) << r.Err;
+            EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err; // the one line of the refusal
+        }
+    }
+    EXPECT_EQ(ReadBytes(readOnly), "old table");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.dat")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(DirectoryImport, RoutingCheckDigit) {
