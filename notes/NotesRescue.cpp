@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tellary::notes {
 namespace {
@@ -58,9 +59,14 @@ QStringList FindUnsavedNotes(const QStringList& folders) {
     for (const QString& folder : folders)
         found << QDir(folder).entryInfoList({QLatin1String(kPrefix) + QStringLiteral("*.dat")}, QDir::Files,
                                             QDir::Time | QDir::Reversed);
+    // Only files this user wrote are offered: in a shared temporary folder anyone may leave a file of
+    // that name, or a link to one, and have it taken for the user's own notes.
     QStringList paths;
-    for (const QFileInfo& f : found)
-        if (!f.isSymLink()) paths << f.absoluteFilePath();
+    for (const QFileInfo& f : found) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(f.absoluteFilePath()).constData(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) paths << f.absoluteFilePath();
+    }
     paths.removeDuplicates();
     return paths;
 }

@@ -19,7 +19,7 @@ QStringList RescueFolders(const QString& notesPath);
 // that takes it. The file's path, or empty with why the last folder refused in `error`.
 QString WriteUnsavedNotes(const QStringList& folders, const QByteArray& bytes, QString* error = nullptr);
 
-// The unsaved-notes files in the folders, oldest first.
+// The unsaved-notes files in the folders, oldest first: regular files of this user only, no links.
 QStringList FindUnsavedNotes(const QStringList& folders);
 
 // What this copy knows of the file on the disk: its identity and times, and a hash of its bytes.

@@ -1,8 +1,9 @@
 // The notes on the disk: a save on a full disk keeps the old file and says why, the idle save comes a
 // moment after the last change and tells a failure once, and a file that did not load whole is kept
-// beside itself before anything is saved over it.
+// beside itself before anything is saved over it; unsaved notes found at start are the user's own.
 #include "notes/NotesEditor.h"
 #include "notes/NotesKeeper.h"
+#include "notes/NotesRescue.h"
 #include "tests/FullDisk.h"
 
 #include <QDateTime>
@@ -16,6 +17,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tellary::notes;
 using tellary::test::TFullDisk;
@@ -272,6 +276,32 @@ class NotesDiskTest : public QObject {
         next.Load();
         QCOMPARE(next.StartNotices().size(), 1);
         QVERIFY(next.StartNotices().at(0).contains(QDir::toNativeSeparators(keeperB.DivertedPath())));
+    }
+
+    // In a shared temporary folder anyone may leave a file by the name of unsaved notes: only the
+    // user's own regular files are named at start, never another user's file or a link.
+    void onlyTheUsersOwnUnsavedNotesAreNamed() {
+        QTemporaryDir dir;
+        const QString shared = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString own = WriteUnsavedNotes({shared}, NotesOf(2));
+        QVERIFY(!own.isEmpty());
+        const QString link = QDir(shared).filePath(QStringLiteral("tellary-unsaved-notes-link.dat"));
+        QVERIFY(QFile::link(own, link));
+        const QString strangers = QDir(shared).filePath(QStringLiteral("tellary-unsaved-notes-other.dat"));
+        QVERIFY(WriteAll(strangers, NotesOf(1)));
+        const bool strangerMade =
+            ::geteuid() == 0 && ::chown(QFile::encodeName(strangers).constData(), 65534, 65534) == 0;
+        if (!strangerMade) QFile::remove(strangers); // only root can give a file away
+
+        QCOMPARE(FindUnsavedNotes({shared}), QStringList{own});
+        TNotesEditor ed;
+        TNotesKeeper keeper(ed, dir.filePath(QStringLiteral("notes.dat")), nullptr, {shared});
+        keeper.Load();
+        QCOMPARE(keeper.StartNotices().size(), 1);
+        QVERIFY(keeper.StartNotices().at(0).contains(QDir::toNativeSeparators(own)));
+        if (!strangerMade) QSKIP("not root: another user's file could not be made");
     }
 };
 
