@@ -125,7 +125,10 @@ QPalette TSkinEngine::Palette() const {
     if (NoTheme()) return DesktopLook().Palette;
     // A skin file draws on the default skin's palette wherever its sheet says nothing.
     const int base = index_ >= 0 ? index_ : kSkinCount - 1;
-    return SkinPalette(EmbeddedSkins()[static_cast<size_t>(base)], brightness_, hue_);
+    const QPalette palette = SkinPalette(EmbeddedSkins()[static_cast<size_t>(base)], brightness_, hue_);
+    if (const auto* style = dynamic_cast<const TSkinStyle*>(QApplication::style()))
+        return style->WithReadableText(palette);
+    return TSkinStyle().WithReadableText(palette);
 }
 
 void TSkinEngine::Apply() {

@@ -1,12 +1,16 @@
-// Fusion with frames that stand out: each frame is drawn over Fusion's own in the frame colour.
+// Fusion with frames that stand out: each frame is drawn over Fusion's own in the frame colour; and
+// the text colours that stay readable on what Fusion paints.
 #include "shell/skins/SkinStyle.h"
 
 #include "shell/skins/Skins.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <vector>
 
 namespace tellary {
 namespace {
@@ -70,7 +74,116 @@ void DrawTicks(const QStyle* style, const QStyleOptionSlider* slider, QPainter* 
     painter->restore();
 }
 
+// The lightest and the darkest colour down the middle of a drawing, between its `top` and `bottom`
+// rows left out (where its frame and bevel lines lie, or the space above a plain tab).
+void MiddleExtremes(const QImage& image, int top, int bottom, std::vector<QColor>& out) {
+    const int x = image.width() / 2;
+    QColor lightest, darkest;
+    double most = 0, least = 22;
+    for (int y = top; y < image.height() - bottom; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        const double l = ContrastRatio(c, Qt::black); // grows with the luminance
+        if (l > most) most = l, lightest = c;
+        if (l < least) least = l, darkest = c;
+    }
+    out.push_back(lightest);
+    out.push_back(darkest);
+}
+
 } // namespace
+
+TSkinStyle::TTextSurfaces TSkinStyle::TextSurfaces(const QPalette& palette,
+                                                   QPalette::ColorGroup group) const {
+    QPalette p = palette;
+    p.setCurrentColorGroup(group);
+    TTextSurfaces out{{p.color(QPalette::Window)}, {p.color(QPalette::Button)}};
+    // Drawn as high as the program's controls are, so the shading across each is read as it lies.
+    auto drawn = [&p](std::vector<QColor>& into, int top, int bottom, auto draw) {
+        QImage image(64, 28, QImage::Format_RGB32);
+        image.fill(p.color(QPalette::Window));
+        {
+            QPainter painter(&image);
+            draw(painter, image.rect());
+        }
+        MiddleExtremes(image, top, bottom, into);
+    };
+    // A tab page (the search panel's labels lie on it), and a selected and a plain tab.
+    drawn(out.WindowText, 2, 2, [&](QPainter& painter, const QRect& rect) {
+        QStyleOptionTabWidgetFrame frame;
+        frame.rect = rect;
+        frame.palette = p;
+        frame.state = State_Enabled;
+        drawPrimitive(PE_FrameTabWidget, &frame, &painter);
+    });
+    for (bool selected : {true, false})
+        drawn(out.WindowText, 4, 2, [&](QPainter& painter, const QRect& rect) {
+            QStyleOptionTab tab;
+            tab.rect = rect;
+            tab.palette = p;
+            tab.state = State_Enabled | (selected ? State_Selected : State_None);
+            tab.position = QStyleOptionTab::Middle;
+            drawControl(CE_TabBarTabShape, &tab, &painter);
+        });
+    // A column title, a push button and a raised tool button.
+    drawn(out.ButtonText, 1, 1, [&](QPainter& painter, const QRect& rect) {
+        QStyleOptionHeader header;
+        header.rect = rect;
+        header.palette = p;
+        header.state = State_Enabled | State_Raised;
+        drawControl(CE_HeaderSection, &header, &painter);
+    });
+    drawn(out.ButtonText, 2, 2, [&](QPainter& painter, const QRect& rect) {
+        QStyleOptionButton button;
+        button.rect = rect;
+        button.palette = p;
+        button.state = State_Enabled | State_Raised;
+        drawPrimitive(PE_PanelButtonCommand, &button, &painter);
+    });
+    drawn(out.ButtonText, 2, 2, [&](QPainter& painter, const QRect& rect) {
+        QStyleOptionToolButton button;
+        button.rect = rect;
+        button.palette = p;
+        button.state = State_Enabled | State_Raised;
+        drawPrimitive(PE_PanelButtonTool, &button, &painter);
+    });
+    return out;
+}
+
+QPalette TSkinStyle::WithReadableText(QPalette palette) const {
+    // A little over the floor: the shading across a surface is read at one size, drawn at many.
+    constexpr double kReadable = 4.65;
+    constexpr int kSteps = 20;
+    const QPalette given = palette;
+    int away = 0; // the way the button colour goes, once it must: -1 darker, 1 lighter
+    QPalette out;
+    for (int step = 0; step <= kSteps; ++step) {
+        out = palette;
+        bool readable = true;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const TTextSurfaces on = TextSurfaces(palette, group);
+            for (const auto& [role, surfaces] : {std::pair{QPalette::WindowText, &on.WindowText},
+                                                 std::pair{QPalette::ButtonText, &on.ButtonText}}) {
+                const QColor text = ReadableOnAll(given.color(group, role), *surfaces, kReadable);
+                out.setColor(group, role, text);
+                if (WeakestContrast(text, *surfaces) >= kReadable) continue;
+                readable = false;
+                // Away from the text colour the palette gave, the one that reads on its own background.
+                const QColor& wanted = given.color(group, role);
+                if (away == 0)
+                    away = ContrastRatio(wanted, Qt::black) > ContrastRatio(wanted, Qt::white) ? -1 : 1;
+            }
+        }
+        if (readable) break;
+        // Fusion shades buttons, titles, tabs and pages from the button colour, over a range that no one
+        // text colour may read on from end to end: the button colour then gives way, a step at a time.
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Button,
+                             ShiftColour(palette.color(group, QPalette::Button), 10 * away, 0));
+    }
+    out.setColor(QPalette::Disabled, QPalette::Button, out.color(QPalette::Active, QPalette::Button));
+    KeepCaptionBarsReadable(out);
+    return out;
+}
 
 TSkinStyle::TSkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
     setObjectName(QStringLiteral("SkinStyle"));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tellary {
 namespace {
@@ -198,6 +199,32 @@ QColor Readable(const QColor& text, const QColor& background, double ratio) {
     return c;
 }
 
+double WeakestContrast(const QColor& text, std::span<const QColor> backgrounds) {
+    double w = 21;
+    for (const QColor& b : backgrounds)
+        w = std::min(w, ContrastRatio(text, b));
+    return w;
+}
+
+QColor ReadableOnAll(const QColor& text, std::span<const QColor> backgrounds, double ratio) {
+    auto weakest = [&backgrounds](const QColor& c) { return WeakestContrast(c, backgrounds); };
+    QColor c = text;
+    for (int pass = 0; pass < 3 && weakest(c) < ratio; ++pass)
+        for (const QColor& b : backgrounds)
+            c = Readable(c, b, ratio);
+    if (weakest(c) >= ratio) return c;
+    // Backgrounds too far apart for a lightness between them: the stronger of black and white on all.
+    c = weakest(Qt::black) >= weakest(Qt::white) ? QColor(Qt::black) : QColor(Qt::white);
+    c.setAlpha(text.alpha());
+    return c;
+}
+
+void KeepCaptionBarsReadable(QPalette& p) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Mid, // a little over the floor, for the caption's smoothed edges
+                   Readable(p.color(group, QPalette::Mid), p.color(group, QPalette::WindowText), 4.6));
+}
+
 QColor ShiftColour(const QColor& c, int brightness, int hue) {
     if (brightness == 0 && hue == 0) return c;
     TLab lab = ToLab(c);
@@ -223,11 +250,15 @@ QPalette SkinPalette(const TSkinColours& skin, int brightness, int hue) {
             p.setColor(group, role, ShiftColour(p.color(group, role), brightness, hue));
         }
     }
-    // Whatever the shifts did, text stays readable on its background.
+    // Whatever the shifts did, text stays readable on each of its backgrounds.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        for (const TRolePair& pair : kPairs)
-            p.setColor(group, pair.Text,
-                       Readable(p.color(group, pair.Text), p.color(group, pair.Background)));
+        for (const TRolePair& pair : kPairs) {
+            std::vector<QColor> backgrounds;
+            for (const TRolePair& other : kPairs)
+                if (other.Text == pair.Text) backgrounds.push_back(p.color(group, other.Background));
+            p.setColor(group, pair.Text, ReadableOnAll(p.color(group, pair.Text), backgrounds));
+        }
+    KeepCaptionBarsReadable(p);
     // A grid's selection stays as visible when the grid loses the focus.
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));

@@ -41,6 +41,15 @@ QColor ShiftColour(const QColor& c, int brightness, int hue);
 double ContrastRatio(const QColor& a, const QColor& b);
 // `text`, moved as little as needed in lightness to reach `ratio` against `background`.
 QColor Readable(const QColor& text, const QColor& background, double ratio = 4.5);
+// The lowest contrast `text` has against any of `backgrounds`.
+double WeakestContrast(const QColor& text, std::span<const QColor> backgrounds);
+// `text` against every one of `backgrounds` (the surfaces one text colour is drawn on); black or
+// white when no lightness between them reaches `ratio` on all.
+QColor ReadableOnAll(const QColor& text, std::span<const QColor> backgrounds, double ratio = 4.5);
+
+// A roll-up panel's caption bar is the Mid colour behind window text, a colour no text role is made
+// for: where the shifts left the two too close, Mid gives way (in lightness) until the caption reads.
+void KeepCaptionBarsReadable(QPalette& palette);
 
 // The text pairs of a palette that must stay readable: (text role, background role).
 struct TRolePair {

@@ -2,6 +2,7 @@
 // under any brightness and hue; frames, check marks and icons standing out as the controls draw them;
 // the selection as visible without the focus; the shifts reach style sheets too.
 #include "shell/skins/Skins.h"
+#include "browser/RollUpPanel.h"
 #include "shell/skins/Artwork.h"
 #include "shell/skins/SkinEngine.h"
 #include "shell/skins/SkinSheet.h"
@@ -11,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +22,8 @@
 #include <QSlider>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +61,33 @@ double StrongestIn(const QImage& image, const QRect& rect, const QColor& against
     return best;
 }
 
+// How text painted inside `around` stands out from the surface just around it: its strongest pixel (a
+// glyph's solid stem, against the surface at the left edge) against each pixel of the rows two above
+// and two below the rows the text takes; the weakest of those.
+double TextContrast(const QImage& image, const QRect& around) {
+    const QRect r = around.intersected(image.rect());
+    const QColor surface = image.pixelColor(r.left(), r.center().y());
+    QColor text = surface;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (ContrastRatio(image.pixelColor(x, y), surface) > ContrastRatio(text, surface))
+                text = image.pixelColor(x, y);
+    int first = r.bottom(), last = r.top();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (ContrastRatio(image.pixelColor(x, y), text) < 1.5) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+    if (first > last) return 1; // no text drawn
+    double weakest = 21;
+    for (int y : {first - 2, last + 2})
+        for (int x = r.left(); x <= r.right(); ++x)
+            weakest = std::min(weakest,
+                               ContrastRatio(text, image.pixelColor(x, std::clamp(y, r.top(), r.bottom()))));
+    return weakest;
+}
+
 } // namespace
 
 class SkinsTest : public QObject {
@@ -86,6 +118,14 @@ class SkinsTest : public QObject {
             for (int brightness : {-100, -60, 0, 40, 100}) {
                 for (int hue : {0, 50, 128, 200, 250}) {
                     const QPalette p = SkinPalette(skin, brightness, hue);
+                    // A roll-up panel's caption bar: window text on the Mid colour.
+                    const double caption =
+                        ContrastRatio(p.color(QPalette::WindowText), p.color(QPalette::Mid));
+                    QVERIFY2(caption >= 4.5, qPrintable(QStringLiteral("%1 at %2/%3: caption bar %4")
+                                                            .arg(SkinName(i))
+                                                            .arg(brightness)
+                                                            .arg(hue)
+                                                            .arg(caption)));
                     for (const TRolePair& pair : ReadablePairs()) {
                         const double ratio = ContrastRatio(p.color(pair.Text), p.color(pair.Background));
                         if (ratio < 4.5)
@@ -277,6 +317,73 @@ class SkinsTest : public QObject {
                 const double markRatio = StrongestIn(image, mark, base);
                 QVERIFY2(markRatio >= 3.0,
                          qPrintable(t.Name() + QStringLiteral(": %1 mark %2").arg(b->text()).arg(markRatio)));
+            }
+        }
+        engine.SetNoTheme();
+    }
+
+    // Text as the style really paints it, not only as the palette pairs it: the search panel's labels on
+    // a tab page, the panel's caption bar, the page tabs, a button and the column titles, each at 4.5:1
+    // against the surface drawn around it, in every skin at the ends of brightness and hue (the style
+    // draws pages, tabs, buttons and titles in shades of its own, lighter or darker than the palette's).
+    void paintedTextStaysReadable() {
+        TSkinEngine engine;
+        for (const TShifted& t : Extremes()) {
+            engine.SetSkinIndex(t.Skin);
+            engine.SetBrightness(t.Brightness);
+            engine.SetHue(t.Hue);
+
+            QWidget host;
+            QFont big = host.font(); // solid stems to measure
+            big.setPixelSize(16);
+            big.setBold(true);
+            host.setFont(big);
+            auto* pages = new QTabWidget(&host);
+            auto* page = new QWidget;
+            pages->addTab(page, QStringLiteral("ABA Numbers"));
+            pages->addTab(new QWidget, QStringLiteral("Routing"));
+            auto* panel = new TRollUpPanel(QStringLiteral("Search Options"), page);
+            auto* label = new QLabel(QStringLiteral("Bank Name:"), panel->Content());
+            label->move(12, 12);
+            auto* find = new QPushButton(QStringLiteral("Find"), panel->Content());
+            find->move(200, 8);
+            panel->Content()->setMinimumHeight(60);
+            panel->setGeometry(8, 8, 320, 100);
+            auto* grid = new QTableWidget(2, 1, page);
+            grid->setHorizontalHeaderLabels({QStringLiteral("Bank City")});
+            grid->setGeometry(8, 120, 320, 100);
+            pages->setGeometry(0, 0, 360, 270);
+            host.resize(360, 270);
+            host.show();
+            const QImage image = host.grab().toImage().scaled(host.size());
+
+            auto in = [&host](const QWidget* w, const QRect& r) {
+                return QRect(w->mapTo(&host, r.topLeft()), r.size());
+            };
+            const QTabBar* tabs = pages->tabBar();
+            const QLabel* caption = nullptr;
+            for (const QLabel* l : panel->findChildren<QLabel*>())
+                if (l->text() == panel->Caption()) caption = l;
+            QVERIFY(caption);
+            const QHeaderView* titles = grid->horizontalHeader();
+            const struct {
+                const char* what;
+                QRect around;
+            } texts[] = {
+                {"label", in(label, label->rect().adjusted(-3, -3, 3, 3))},
+                {"caption bar", in(caption->parentWidget(), QRect(caption->x() - 2, 0, caption->width() + 4,
+                                                                  caption->parentWidget()->height()))},
+                {"selected tab", in(tabs, tabs->tabRect(0).adjusted(4, 4, -4, -3))},
+                {"other tab", in(tabs, tabs->tabRect(1).adjusted(4, 4, -4, -3))},
+                {"button", in(find, find->rect().adjusted(4, 4, -4, -4))},
+                {"column title", in(titles, QRect(titles->sectionViewportPosition(0) + 4, 1,
+                                                  titles->sectionSize(0) - 8, titles->height() - 2))},
+            };
+            for (const auto& text : texts) {
+                const double ratio = TextContrast(image, text.around);
+                QVERIFY2(ratio >= 4.5,
+                         qPrintable(t.Name() +
+                                    QStringLiteral(": %1 text %2").arg(QLatin1String(text.what)).arg(ratio)));
             }
         }
         engine.SetNoTheme();
