@@ -55,6 +55,7 @@ void TNotesEditor::BuildToolBar() {
     toolBar_ = new QToolBar(this);
     toolBar_->setObjectName(QStringLiteral("NotesToolBar"));
     toolBar_->setIconSize(QSize(20, 20));
+    NameOverflowButton(*toolBar_);
 
     fontBox_ = new QFontComboBox(toolBar_);
     fontBox_->setObjectName(QStringLiteral("TeComboBox8"));

@@ -1,4 +1,5 @@
-// The keyboard's and the screen reader's way into tool buttons and link labels.
+// The keyboard's and the screen reader's way into tool buttons, link labels and toolbars' overflow
+// buttons.
 #include "ui/ActionButton.h"
 
 #include <QAccessible>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTextDocumentFragment>
+#include <QToolBar>
 
 namespace tellary {
 namespace {
@@ -189,6 +191,15 @@ void ExposeAsLink(TLinkText* label, std::function<void()> open) {
     InstallFactory();
     new TLinkOpener(label, std::move(open));
     label->setFocusPolicy(Qt::TabFocus);
+}
+
+void NameOverflowButton(QToolBar& bar) {
+    // The overflow button is the bar's own child of Qt's private extension class.
+    for (QToolButton* b : bar.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (!b->inherits("QToolBarExtension")) continue;
+        b->setAccessibleName(QStringLiteral("More commands"));
+        b->setToolTip(b->accessibleName());
+    }
 }
 
 } // namespace tellary

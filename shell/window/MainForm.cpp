@@ -23,6 +23,7 @@
 #include "shell/window/ExportView.h"
 #include "shell/window/LookupBox.h"
 #include "shell/window/WindowFrame.h"
+#include "ui/ActionButton.h"
 #include "ui/EngineText.h"
 #include "ui/ErrorHandler.h"
 #include "ui/FileWrite.h"
@@ -202,6 +203,7 @@ void TMainForm::BuildToolBar() {
     toolBar_->setIconSize(QSize(20, 20));
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar_->toggleViewAction()->setVisible(false);
+    NameOverflowButton(*toolBar_);
 
     struct Item {
         TToolButton button;

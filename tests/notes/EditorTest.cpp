@@ -112,10 +112,11 @@ class EditorTest : public QObject {
         for (QToolButton* b :
              t.ed->ToolBar()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
             if (!b->toolTip().isEmpty()) hints << b->toolTip();
-        // The style buttons' hints name their keys.
-        QCOMPARE(hints, (QStringList{"Bold (Ctrl+B)", "Italic (Ctrl+I)", "Underlined (Ctrl+U)", "Font Color",
-                                     "Font Background Color", "Align Left", "Align Center", "Align Right",
-                                     "Justify", "Decrease Indent", "Increase Indent", "Bullets"}));
+        // The style buttons' hints name their keys; the bar's overflow button says what it opens.
+        QCOMPARE(hints,
+                 (QStringList{"More commands", "Bold (Ctrl+B)", "Italic (Ctrl+I)", "Underlined (Ctrl+U)",
+                              "Font Color", "Font Background Color", "Align Left", "Align Center",
+                              "Align Right", "Justify", "Decrease Indent", "Increase Indent", "Bullets"}));
         QCOMPARE(t.ed->FontBox()->toolTip(), QStringLiteral("Font Name"));
         QCOMPARE(t.ed->SizeBox()->toolTip(), QStringLiteral("Font Size"));
         QCOMPARE(t.ed->SizeBox()->count(), 17);

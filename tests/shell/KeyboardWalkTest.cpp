@@ -1,7 +1,7 @@
 // The program by the keyboard alone and through its accessibility interface (what a screen reader sees
 // over the desktop's accessibility bus): Tab walks every page's controls and leaves the grids, every
 // stop is a named, visible control, every toolbar command has a key, menus open from the keyboard, and
-// the accessible actions do what a click does.
+// the accessible actions do what a click does; every button is named, the toolbar's overflow one too.
 #include "browser/FindFilter.h"
 #include "browser/GridModel.h"
 #include "browser/RollUpPanel.h"
@@ -13,6 +13,7 @@
 #include "shell/window/MainForm.h"
 #include "tests/browser/TableFixture.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
@@ -80,6 +81,36 @@ void MenuOpenedBy(const std::function<void()>& open, QStringList& items) {
     });
     open();
     QTRY_VERIFY(seen);
+}
+
+// The toolbar's overflow button: the one button of the bar that stands for no command of its own,
+// shown while the window is too narrow for every command.
+QToolButton* OverflowButton(const QToolBar& bar) {
+    for (QToolButton* b : bar.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (!b->defaultAction()) return b;
+    return nullptr;
+}
+
+// The buttons of every kind below `ai` in the accessibility tree (counted in `buttons`), the unnamed
+// ones described in `unnamed`. Grids and documents are not entered: their cells and lines are no
+// buttons, and there are many.
+void UnnamedButtons(QAccessibleInterface* ai, QStringList& unnamed, int& buttons) {
+    if (!ai) return;
+    static const std::set<QAccessible::Role> kButtons = {
+        QAccessible::PushButton,     QAccessible::CheckBox,   QAccessible::RadioButton,
+        QAccessible::ButtonDropDown, QAccessible::ButtonMenu, QAccessible::ButtonDropGrid};
+    static const std::set<QAccessible::Role> kNotEntered = {QAccessible::Table, QAccessible::Tree,
+                                                            QAccessible::List, QAccessible::EditableText};
+    if (kButtons.count(ai->role())) {
+        ++buttons;
+        if (ai->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << (ai->object() ? QString::fromLatin1(ai->object()->metaObject()->className()) +
+                                           QLatin1Char(' ') + ai->object()->objectName()
+                                     : QStringLiteral("?"));
+    }
+    if (kNotEntered.count(ai->role())) return;
+    for (int i = 0; i < ai->childCount(); ++i)
+        UnnamedButtons(ai->child(i), unnamed, buttons);
 }
 
 struct TWindow {
@@ -154,6 +185,24 @@ class KeyboardWalkTest : public QObject {
             Press(Qt::Key_PageDown, Qt::ControlModifier);
         }
         QCOMPARE(static_cast<int>(pagesSeen.size()), kPageCount);
+    }
+
+    // Every button of the window's accessibility tree has a name, shown now or not (a screen reader
+    // lists both): the toolbar's overflow button, which shows while the window is too narrow for every
+    // command, too.
+    void everyButtonIsNamed() {
+        TWindow w;
+        QVERIFY(w.Start());
+        TMainForm& form = *w.form;
+        QStringList unnamed;
+        int buttons = 0;
+        UnnamedButtons(QAccessible::queryAccessibleInterface(&form), unnamed, buttons);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+        QVERIFY(buttons > 20); // the walk went through the toolbar, the panels and the notes
+        QToolButton* more = OverflowButton(*form.MainToolBar());
+        QVERIFY(more);
+        QVERIFY(!AccessibleName(more).isEmpty());
+        QVERIFY(!more->toolTip().isEmpty());
     }
 
     // Every toolbar command names a key in its hint; F10 reaches the toolbar, Escape goes back; the
