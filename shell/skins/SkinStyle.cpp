@@ -83,8 +83,14 @@ void MiddleExtremes(const QImage& image, int top, int bottom, std::vector<QColor
     for (int y = top; y < image.height() - bottom; ++y) {
         const QColor c = image.pixelColor(x, y);
         const double l = ContrastRatio(c, Qt::black); // grows with the luminance
-        if (l > most) most = l, lightest = c;
-        if (l < least) least = l, darkest = c;
+        if (l > most) {
+            most = l;
+            lightest = c;
+        }
+        if (l < least) {
+            least = l;
+            darkest = c;
+        }
     }
     out.push_back(lightest);
     out.push_back(darkest);
