@@ -1,4 +1,5 @@
 // The text rule of the engine: code order, or the locale's collation ignoring case.
+#include "engine/TallyCaseTable.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
 
@@ -23,12 +24,18 @@ struct CollatorCloser {
 };
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
-// One collator per process. Replaced collators stay open until exit, so a comparison that read the old
+// A collator with the case table made from it.
+struct Collation {
+    CollatorPtr Collator;
+    TCaseTable Table;
+};
+
+// One collation per process. Replaced ones stay open until exit, so a comparison that read the old
 // pointer just before SetCollationLocale swapped it never touches a closed one.
 struct CollatorStore {
     std::mutex lock;
-    std::vector<CollatorPtr> opened;
-    std::atomic<UCollator*> current{nullptr};
+    std::vector<std::unique_ptr<Collation>> opened;
+    std::atomic<Collation*> current{nullptr};
 };
 
 CollatorStore& Store() {
@@ -54,12 +61,15 @@ void Install(const std::string& locale) {
     std::lock_guard<std::mutex> guard(s.lock);
     CollatorPtr c = OpenCollator(locale);
     if (!c) return;
-    s.current.store(c.get(), std::memory_order_release);
-    s.opened.push_back(std::move(c));
+    auto made = std::make_unique<Collation>();
+    made->Table = BuildCaseTable(c.get());
+    made->Collator = std::move(c);
+    s.current.store(made.get(), std::memory_order_release);
+    s.opened.push_back(std::move(made));
 }
 
-UCollator* Collator() {
-    UCollator* c = Store().current.load(std::memory_order_acquire);
+Collation* Current() {
+    Collation* c = Store().current.load(std::memory_order_acquire);
     if (c) return c;
     {
         CollatorStore& s = Store();
@@ -87,9 +97,9 @@ UChar DecodeByte(char c) {
 // Texts up to this length are decoded on the stack; keys and short fields always are.
 constexpr size_t kStackChars = 256;
 
-int Collate(const char* a, const char* b, size_t n) {
-    UCollator* coll = Collator();
-    if (!coll) { // no ICU data at all: fall back to comparing upper-cased codes
+// The collator itself; without ICU data at all, upper-cased codes.
+int CollateByCollator(UCollator* coll, const char* a, const char* b, size_t n) {
+    if (!coll) {
         for (size_t i = 0; i < n; ++i) {
             int d = int(cp1252::Upper(static_cast<unsigned char>(a[i]))) -
                     int(cp1252::Upper(static_cast<unsigned char>(b[i])));
@@ -233,6 +243,18 @@ std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
     return weights;
 }
 
+// The case table where it decides, the collator where it must.
+int Collate(const char* a, const char* b, size_t n) {
+    Collation* c = Current();
+    if (!c) return CollateByCollator(nullptr, a, b, n);
+    if (c->Table.Any) {
+        const int r = CompareByCaseTable(c->Table, reinterpret_cast<const unsigned char*>(a),
+                                         reinterpret_cast<const unsigned char*>(b), n);
+        if (r != kNeedsCollator) return r;
+    }
+    return CollateByCollator(c->Collator.get(), a, b, n);
+}
+
 } // namespace
 
 bool TCollationWeights::Weighable(std::string_view text) const {
@@ -247,7 +269,8 @@ bool TCollationWeights::Weighable(std::string_view text) const {
 }
 
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
-    UCollator* coll = Collator();
+    Collation* current = Current();
+    UCollator* coll = current ? current->Collator.get() : nullptr;
     static std::mutex lock;
     static UCollator* madeFor = nullptr;
     static std::shared_ptr<const TCollationWeights> made;
@@ -272,6 +295,25 @@ int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, boo
     if (r != 0 && caseInsensitive) r = Collate(a, b, n);
     if (r != 0) return r < 0 ? -1 : 1;
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
+bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
+    if (!a) lenA = 0;
+    if (!b) lenB = 0;
+    // Texts of different lengths never compare equal: an equal common part leaves the lengths to decide.
+    if (lenA != lenB) return false;
+    if (lenA == 0 || std::memcmp(a, b, lenA) == 0) return true;
+    return caseInsensitive && Collate(a, b, lenA) == 0;
+}
+
+const TCaseTable* CurrentCaseTable() {
+    Collation* c = Current();
+    return c ? &c->Table : nullptr;
+}
+
+int CollateIgnoringCase(const char* a, const char* b, size_t n) {
+    Collation* c = Current();
+    return CollateByCollator(c ? c->Collator.get() : nullptr, a, b, n);
 }
 
 int CompareFieldText(const char* a, const char* b, bool caseInsensitive) {

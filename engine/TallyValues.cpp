@@ -209,6 +209,32 @@ int CompareValues(const uint8_t* a, const uint8_t* b, const TTallyField& field, 
     }
 }
 
+bool ValuesEqual(const uint8_t* a, const uint8_t* b, const TTallyField& field, bool caseInsensitive) {
+    switch (field.FieldType) {
+    case vftShortString:
+        // Right-aligned or not, texts of different lengths differ.
+        return EqualFieldText(reinterpret_cast<const char*>(a), ShortLength(a, field),
+                              reinterpret_cast<const char*>(b), ShortLength(b, field), caseInsensitive);
+    case vftString: {
+        const char* pa = SlotText(a);
+        const char* pb = SlotText(b);
+        if (!pa || !pb) return !pa && !pb;
+        return EqualFieldText(pa, std::strlen(pa), pb, std::strlen(pb), caseInsensitive);
+    }
+    case vftMemo:
+    case vftFmtMemo: {
+        const char* pa = SlotText(a);
+        const char* pb = SlotText(b);
+        if (!pa || !pb) return !pa && !pb;
+        const uint32_t la = SlotBlobLength(a), lb = SlotBlobLength(b);
+        if (la == 0 || lb == 0) return la == lb;
+        return EqualFieldText(pa, MemoTextLength(pa, la), pb, MemoTextLength(pb, lb), caseInsensitive);
+    }
+    default:
+        return CompareValues(a, b, field, caseInsensitive) == 0;
+    }
+}
+
 int CompareKeys(const uint8_t* slotA, const uint8_t* slotB, const std::vector<const TTallyField*>& keys,
                 int count) {
     const size_t n = count < 0 ? keys.size() : std::min(keys.size(), static_cast<size_t>(count));

@@ -34,9 +34,14 @@ std::shared_ptr<const TCollationWeights> IgnoreCaseWeights();
 int CompareFieldText(const char* a, const char* b, bool caseInsensitive);
 // The same on texts of known length (no zero inside).
 int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive);
+// CompareFieldText(...) == 0, answered without ordering texts whose lengths differ.
+bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive);
 
 // Three-way comparison of two values of one field; a and b address the values (slot + Offset).
 int CompareValues(const uint8_t* a, const uint8_t* b, const TTallyField& field, bool caseInsensitive);
+
+// CompareValues(...) == 0, answered without ordering texts that cannot be equal.
+bool ValuesEqual(const uint8_t* a, const uint8_t* b, const TTallyField& field, bool caseInsensitive);
 
 // Compares two slots over the first `count` key fields (count < 0: all), always case-sensitive.
 int CompareKeys(const uint8_t* slotA, const uint8_t* slotB, const std::vector<const TTallyField*>& keys,
