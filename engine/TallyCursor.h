@@ -112,6 +112,9 @@ class TTallyCursor {
     // Called after LoadQueryFields: conditions every record LoadQuery accepts meets. A record that fails
     // one is dropped unbuilt, exactly as if LoadQuery had refused it.
     std::function<std::vector<TTextTest>()> LoadQueryTests;
+    // With this set a load reads and checks every record as always but builds and keeps none of them
+    // (LoadQuery is not asked): RecordsRead() counts them.
+    bool LoadCheckOnly = false;
     // Records the last load read from the image, kept or dropped.
     size_t RecordsRead() const { return recordsRead_; }
     // Whole percentages while reading and writing records (only changes are reported, never 0).

@@ -342,7 +342,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         std::function<bool(std::string_view)> accepts;
     };
     std::vector<TextTest> tests;
-    if (LoadQuery && LoadQueryTests)
+    if (LoadQuery && LoadQueryTests && !LoadCheckOnly)
         for (TTextTest& t : LoadQueryTests()) {
             if (t.Field >= nf) continue;
             const TTallyFieldType type = fields_[t.Field].FieldType;
@@ -409,15 +409,19 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
 
     // Every record takes at least its size map, so the remaining bytes bound the count.
     const size_t mostRecords = std::min<size_t>(size_t(recordCount), left() / std::max<size_t>(mapSize, 1));
-    records_.reserve(mostRecords);
-    AdviseHugePages(records_.data(), records_.capacity() * sizeof(TTallyRecord*));
-    // The records take at most their entries and slots (with alignment) and the image's bytes for their
-    // heap values: one block of that much, of which only what the records fill is ever touched, spares
-    // the arena's small first blocks (a fault per page) and the growth from block to block.
-    try {
-        arena_.Reserve(mostRecords * (sizeof(TTallyRecord) + recordSize_ + 7) + left());
-    } catch (const std::bad_alloc&) {
-        // No room for all of it at once (a limit on the address space): the blocks grow as they fill.
+    const bool checkOnly = LoadCheckOnly;
+    if (!checkOnly) {
+        records_.reserve(mostRecords);
+        AdviseHugePages(records_.data(), records_.capacity() * sizeof(TTallyRecord*));
+        // The records take at most their entries and slots (with alignment) and the image's bytes for
+        // their heap values: one block of that much, of which only what the records fill is ever
+        // touched, spares the arena's small first blocks (a fault per page) and the growth from block
+        // to block.
+        try {
+            arena_.Reserve(mostRecords * (sizeof(TTallyRecord) + recordSize_ + 7) + left());
+        } catch (const std::bad_alloc&) {
+            // No room for all of it at once (a limit on the address space): the blocks grow as they fill.
+        }
     }
     const bool reportProgress = bool(OnProgress);
     int lastPercent = 0;
@@ -447,7 +451,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
     };
 
     // Without a load query nothing needs a record checked before it is built.
-    const bool onePass = !LoadQuery;
+    const bool onePass = !LoadQuery && !checkOnly;
     while (read < recordCount && left() >= mapSize) {
         if (p + mapSize > ready && !have(p, p + mapSize)) break;
         map = p;
@@ -580,7 +584,7 @@ bool TTallyCursor::LoadFromBuffer(const uint8_t* data, size_t size, std::string&
         }
         if (!failure.empty() || !feedError.empty() || (q > ready && !have(map, q))) break;
 
-        if (!tests.empty() && !meetsTests()) {
+        if (checkOnly || (!tests.empty() && !meetsTests())) {
             // Dropped before anything is built; it keeps its place in the load sequence.
             ++nextSeq_;
             ++queried;

@@ -104,9 +104,8 @@ void SetTablePassword(const std::string& fileName, const std::string& currentPas
 
 std::string DescribeTable(const std::string& fileName, const std::string& password) {
     TTallyCursor store;
-    // Every record is read and checked, none is kept: the listing needs only their number.
-    store.LoadQuery = [](const TTallyRecord&) { return false; };
-    store.LoadQueryFields = [&store] { return std::vector<bool>(store.Fields().size(), false); };
+    // Every record is read and checked, none is built: the listing needs only their number.
+    store.LoadCheckOnly = true;
     LoadImage(fileName, password, store);
 
     std::ostringstream os;
