@@ -147,6 +147,13 @@ const char* const kFilterSql = "SELECT * FROM aba WHERE ABANumber LIKE '021%' AN
 const char* const kNoPhone = "000-000-0000";
 const char* const kNoPhoneSql = "SELECT * FROM aba WHERE BankPhone = '000-000-0000'";
 
+// Ignoring case: the tool's --ignore-case against sqlite3's NOCASE collation on the same columns.
+const char* const kCityEqual = "BankCity = 'new york'";
+const char* const kCityEqualSql = "SELECT * FROM aba WHERE BankCity = 'new york' COLLATE NOCASE";
+const char* const kCityRange = "BankCity >= 'new' and BankCity < 'newz'";
+const char* const kCityRangeSql =
+    "SELECT * FROM aba WHERE BankCity >= 'new' COLLATE NOCASE AND BankCity < 'newz' COLLATE NOCASE";
+
 // lookup of an ABA number the table holds: sqlite3 reads every row for the record with that number.
 std::string AbaNumberSql() {
     return "SELECT * FROM aba WHERE ABANumber = '" + Files().abaNumber + "'";
@@ -169,6 +176,23 @@ std::vector<TPath> Paths() {
         {"export --sort BankName",
          {TELLARY_TOOL, "export", f.base.image, "--sort", "BankName"},
          {"sqlite3", "-csv", "-header", f.base.sqlite, "SELECT * FROM aba ORDER BY BankName"},
+         {}},
+        {"export --sort Name -i",
+         {TELLARY_TOOL, "export", f.base.image, "--sort", "BankName", "--ignore-case"},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, "SELECT * FROM aba ORDER BY BankName COLLATE NOCASE"},
+         {}},
+        {"export --sort City;Name -i",
+         {TELLARY_TOOL, "export", f.base.image, "--sort", "BankCity;BankName", "--ignore-case"},
+         {"sqlite3", "-csv", "-header", f.base.sqlite,
+          "SELECT * FROM aba ORDER BY BankCity COLLATE NOCASE, BankName COLLATE NOCASE"},
+         {}},
+        {"export --filter = -i",
+         {TELLARY_TOOL, "export", f.base.image, "--filter", kCityEqual, "--ignore-case"},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, kCityEqualSql},
+         {}},
+        {"export --filter range -i",
+         {TELLARY_TOOL, "export", f.base.image, "--filter", kCityRange, "--ignore-case"},
+         {"sqlite3", "-csv", "-header", f.base.sqlite, kCityRangeSql},
          {}},
         {"open (find, no hit)",
          {TELLARY_OPEN, f.base.image, "BankPhone", kNoPhone},
@@ -196,7 +220,8 @@ double Median(std::vector<double> v) {
 }
 
 // Runs each path's two sides in turn, `rounds` times (TELLARY_BENCH_ROUNDS, 5 unless set), and prints
-// the medians and their ratios: below 1 the tool is the faster.
+// the medians and their ratios: below 1 the tool is the faster. TELLARY_BENCH_PATHS, when set, keeps
+// only the paths whose names hold it (a long run at 10M rows of the paths in question).
 void PrintRatios() {
     if (!HaveSqliteCli()) {
         std::printf("\nno sqlite3 command line: no ratios (apt-get install sqlite3)\n");
@@ -207,9 +232,11 @@ void PrintRatios() {
     const double fileBytes = double(Files().base.imageBytes);
     std::printf("\n%zu records, %.0f MB table file, %d alternating rounds; CPU = user + system, medians\n",
                 BenchRecords(), fileBytes / 1e6, rounds);
-    std::printf("%-24s %10s %10s %9s %9s %10s %11s\n", "path", "tool ms", "sqlite3 ms", "CPU ratio",
+    std::printf("%-26s %10s %10s %9s %9s %10s %11s\n", "path", "tool ms", "sqlite3 ms", "CPU ratio",
                 "wall ratio", "tool peak", "tool spread");
+    const char* only = std::getenv("TELLARY_BENCH_PATHS");
     for (const TPath& path : Paths()) {
+        if (only && *only && std::string(path.Name).find(only) == std::string::npos) continue;
         std::vector<double> toolCpu, sqlCpu, toolWall, sqlWall;
         double peak = 0;
         bool failed = false;
@@ -225,13 +252,13 @@ void PrintRatios() {
         }
         if (!path.CleanUp.empty()) std::filesystem::remove(path.CleanUp);
         if (failed) {
-            std::printf("%-24s failed\n", path.Name);
+            std::printf("%-26s failed\n", path.Name);
             continue;
         }
         const double tool = Median(toolCpu), sql = Median(sqlCpu);
         const double spread = *std::max_element(toolCpu.begin(), toolCpu.end()) /
                               std::max(1e-6, *std::min_element(toolCpu.begin(), toolCpu.end()));
-        std::printf("%-24s %10.1f %10.1f %9.2f %9.2f %8.2fxF %10.2fx\n", path.Name, 1000 * tool, 1000 * sql,
+        std::printf("%-26s %10.1f %10.1f %9.2f %9.2f %8.2fxF %10.2fx\n", path.Name, 1000 * tool, 1000 * sql,
                     tool / sql, Median(toolWall) / Median(sqlWall), peak / fileBytes, spread);
     }
     std::printf("CPU ratio: the tool's CPU time over sqlite3's for the same result (0.5: twice as fast).\n"
