@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 
 namespace exchange {
@@ -118,15 +119,87 @@ static void WriteInAddressOrder(const TTallyTable& table, TRowWriter& writer, si
     }
 }
 
-// The export; with `keysWhileReading` the open also keeps only the records the range and the find can
-// reach.
-static void ExportRows(const std::string& fileName, const TExportOptions& options, std::ostream& os,
-                       bool keysWhileReading) {
-    TTallyTable table;
+// The table as export opens it: read-only, from its file, with the given password.
+static void PrepareExportTable(TTallyTable& table, const std::string& fileName,
+                               const TExportOptions& options) {
     table.SetTableName(fileName);
     table.SetLoadMode(lmFile);
     table.SetReadOnly(true);
     if (!options.Password.empty()) table.SetPassword(options.Password);
+}
+
+// Opens the table, naming the file in the engine's message when it does not open.
+static void OpenExportTable(TTallyTable& table, const std::string& fileName) {
+    try {
+        table.Open();
+    } catch (const ETallyError& e) {
+        throw TToolError(NamingFile(fileName, e.what()));
+    }
+}
+
+// The whole table with no query, written row by row as the records are read, each record's memory
+// serving the next: a few MB for any size of table. A first pass checks every record without building
+// any, so that a damaged table still fails before anything is written, as it does when opened whole.
+// False, with nothing written, for a table the open would reorder (one with an auto-increment field is
+// kept in that field's order), which takes the usual way.
+static bool ExportWholeAsRead(const std::string& fileName, const TExportOptions& options, std::ostream& os) {
+    {
+        TTallyTable check;
+        PrepareExportTable(check, fileName, options);
+        check.OnLoadQuery = [](TTallyCursor& store) { store.LoadCheckOnly = true; };
+        OpenExportTable(check, fileName);
+        for (const TTallyField& f : check.Store()->Fields())
+            if (f.FieldType == vftAutoInc) return false;
+    }
+    TTallyTable table;
+    PrepareExportTable(table, fileName, options);
+    constexpr size_t kStretch = size_t(1) << 20;
+    TRowText out;
+    out.Room(kStretch + 65536);
+    std::optional<TRowWriter> writer;
+    size_t written = 0;
+    auto begin = [&](const TTallyCursor& store) {
+        TViewLayout layout;
+        layout.Format = options.Format;
+        if (options.NameTitles)
+            for (const TTallyField& f : store.Fields())
+                layout.Titles.push_back(cp1252::ToUtf8(f.Name));
+        writer.emplace(store, layout);
+        writer->Begin(out);
+    };
+    table.OnLoadQuery = [&](TTallyCursor& store) {
+        // Called once the fields are read: every field is read, and the rows begin.
+        store.LoadQueryFields = [&] {
+            begin(store);
+            return std::vector<bool>();
+        };
+        store.LoadQuery = [&](const TTallyRecord& rec) {
+            if (written) writer->Between(out);
+            writer->Row(out, rec.Data, int(written) + 1);
+            ++written;
+            if (out.Size() >= kStretch) {
+                os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
+                out.Clear();
+            }
+            return false;
+        };
+    };
+    OpenExportTable(table, fileName);
+    if (!writer) begin(*table.Store());
+    writer->End(out, written);
+    os.write(out.Data(), static_cast<std::streamsize>(out.Size()));
+    return true;
+}
+
+// The export; with `keysWhileReading` the open also keeps only the records the range and the find can
+// reach.
+static void ExportRows(const std::string& fileName, const TExportOptions& options, std::ostream& os,
+                       bool keysWhileReading) {
+    if (options.Filter.empty() && options.Sort.empty() && options.RangeFields.empty() && !options.Find &&
+        ExportWholeAsRead(fileName, options, os))
+        return;
+    TTallyTable table;
+    PrepareExportTable(table, fileName, options);
     // One sort, never repeated: no order or work space is kept. The options given before the open cost
     // no pass over the records when they are set again.
     table.SetKeepSortOrders(false);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <random>
+#include <sstream>
 
 using namespace exchange;
 using namespace exchange::test;
@@ -320,4 +321,64 @@ TEST(FilterWhileReading, InfoCountsEveryRecordAndKeepsNone) {
     auto r = RunTool({"info", file});
     ASSERT_EQ(r.Code, 0) << r.Err;
     EXPECT_NE(r.Out.find("Records:     400\n"), std::string::npos) << r.Out;
+}
+
+// A whole export with no query writes each record as it is read. Its bytes, and its failure after the
+// same rows, must be those of the export through the table opened whole, which a filter every record
+// passes still takes; so must an empty table's and one the open reorders.
+TEST(FilterWhileReading, WholeExportAsReadWritesWhatTheWholeTableWrites) {
+    TScratchDir dir;
+    // Enough rows for several of the stretches the export writes at a time; a date no cell can show
+    // in the second table, late in it.
+    auto write = [&](const std::string& name, int rows, int badRow) {
+        TTallyCursor c;
+        c.DefineFields({FieldDef("Short", '5'), FieldDef("Text", 's', 40), FieldDef("Int", 'i'),
+                        FieldDef("Flag", 'b'), FieldDef("Real", 'f'), FieldDef("Day", 'd'),
+                        FieldDef("Memo", 'm'), FieldDef("Bytes", 'o')});
+        const char* texts[] = {"", "FIRST BANK", "a \"quoted\", text", "O'Neil", "line\nbreak", "\xE9t\xE9"};
+        for (int i = 0; i < rows; ++i) {
+            TTallyRecord* r = c.AppendRecord();
+            c.StoreText(*r, 0, texts[i % 6]);
+            c.StoreText(*r, 1, texts[(i / 6) % 6]);
+            c.StoreNumber<int32_t>(*r, 2, i * 7 - 500);
+            c.StoreNumber<int16_t>(*r, 3, int16_t(i % 3 ? -1 : 0));
+            c.StoreNumber<double>(*r, 4, i * 0.25);
+            c.StoreNumber<int32_t>(*r, 5, i == badRow ? -5 : 738000 + i % 400);
+            if (i % 4) c.StoreText(*r, 6, texts[(i / 3) % 6]);
+            if (i % 5 == 0) c.StoreBlob(*r, 7, "\x01\x02", 2);
+        }
+        const std::string file = dir.File(name);
+        std::string reason;
+        EXPECT_TRUE(c.SaveToFile(file, 0, false, {}, reason)) << reason;
+        return file;
+    };
+    const std::string files[] = {write("whole.dat", 30000, -1), write("bad.dat", 30000, 24000),
+                                 write("none.dat", 0, -1), dir.File("t.dat")};
+    WriteTable(files[3]); // an auto-increment field: the open orders the records by it
+
+    // The text written before the outcome, and the outcome.
+    auto run = [](const std::string& file, const TExportOptions& o) {
+        std::ostringstream os;
+        std::string outcome = Outcome([&] {
+            ExportCsvTo(file, o, os);
+            return std::string("done");
+        });
+        return os.str() + "|" + outcome;
+    };
+    for (const std::string& file : files)
+        for (const TViewFormat format : {TViewFormat::Csv, TViewFormat::Tsv, TViewFormat::Json})
+            for (const bool titles : {false, true}) {
+                TExportOptions o;
+                o.Format = format;
+                o.NameTitles = titles;
+                TExportOptions all = o;
+                all.Filter = "Short *= 'x'";
+                const std::string got = run(file, o);
+                EXPECT_EQ(got, run(file, all)) << file << " " << int(format) << " " << titles;
+            }
+    const std::string whole = run(files[0], {}), bad = run(files[1], {});
+    EXPECT_EQ(whole.substr(whole.size() - 5), "|done");
+    EXPECT_GT(bad.size(), size_t(1) << 20); // stretches of rows written before the failure
+    EXPECT_NE(bad.find("|error: "), std::string::npos);
+    EXPECT_NE(bad.find("record 24001"), std::string::npos) << bad.substr(bad.find('|'));
 }

@@ -405,7 +405,7 @@ TEST(ImportExport, DamagedOrMissingTablesFailNamingTheFileWithTheEngineText) {
 }
 
 // Runs the tool with the address space limited to what it has now and `spare` bytes more; prints its
-// messages and ends the process with its exit code.
+// messages and ends the process with its exit code. What it writes is dropped unkept.
 [[noreturn]] void RunShortOfMemory(const std::vector<std::string>& args, size_t spare) {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;
@@ -413,9 +413,12 @@ TEST(ImportExport, DamagedOrMissingTablesFailNamingTheFileWithTheEngineText) {
     const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(spare);
     const rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_AS, &rl);
-    const TRunResult r = RunTool(args);
-    std::fputs(r.Err.c_str(), stderr);
-    std::exit(r.Code);
+    std::ostream none(nullptr);
+    std::ostringstream err;
+    std::istringstream in;
+    const int code = tallytable::RunTallyTable(args, none, err, in, false);
+    std::fputs(err.str().c_str(), stderr);
+    std::exit(code);
 }
 
 // A table too large for the memory there is: one line naming the file and its size, exit 1.
@@ -432,19 +435,21 @@ TEST(ImportExportDeathTest, RunningOutOfMemorySaysSoByName) {
         store.StoreBlob(*store.AppendRecord(), 0, body.data(), uint32_t(body.size()));
     std::string reason;
     ASSERT_TRUE(store.SaveToFile(dir.File("big.dat"), 0, false, {}, reason)) << reason;
-    const std::string want = "^not enough memory to open " + dir.File("big.dat") + " \\(42 MB\\)\n$";
+    const std::string file = dir.File("big.dat");
+    const std::string want = "^not enough memory to open " + file + " \\(42 MB\\)\n$";
+    const std::vector<std::string> commands[] = {
+        {"info", file}, {"export", file}, {"export", file, "--filter", "Body like 'x*'"}};
     // Room for the image's reserve but not the store, and not even for the reserve.
     for (const size_t spare : {size_t(60) << 20, size_t(20) << 20})
-        for (const char* cmd : {"info", "export"}) {
-            // Info keeps no record, so it needs room for the reserve only.
-            if (spare == size_t(60) << 20 && std::string(cmd) == "info") {
-                EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, spare), ::testing::ExitedWithCode(0),
-                            "^$");
+        for (const std::vector<std::string>& args : commands) {
+            // Info keeps no record, and the whole export writes each one as it reads it: they need room
+            // for the reserve only. An export that keeps records needs the store.
+            if (spare == size_t(60) << 20 && args.size() == 2) {
+                EXPECT_EXIT(RunShortOfMemory(args, spare), ::testing::ExitedWithCode(0), "^$") << args[0];
                 continue;
             }
-            EXPECT_EXIT(RunShortOfMemory({cmd, dir.File("big.dat")}, spare), ::testing::ExitedWithCode(1),
-                        want)
-                << cmd << " " << spare;
+            EXPECT_EXIT(RunShortOfMemory(args, spare), ::testing::ExitedWithCode(1), want)
+                << args.size() << " " << spare;
         }
 }
 
