@@ -252,6 +252,7 @@ int Collate(const char* a, const char* b, size_t n) {
                                          reinterpret_cast<const unsigned char*>(b), n);
         if (r != kNeedsCollator) return r;
     }
+    if (std::memcmp(a, b, n) == 0) return 0;
     return CollateByCollator(c->Collator.get(), a, b, n);
 }
 
@@ -291,8 +292,8 @@ int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, boo
     if (!b) lenB = 0;
     if (lenA == 0 || lenB == 0) return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
     size_t n = std::min(lenA, lenB);
-    int r = std::memcmp(a, b, n); // unsigned byte order
-    if (r != 0 && caseInsensitive) r = Collate(a, b, n);
+    // Unsigned byte order, or the collation (whose table answers equal bytes without the collator).
+    const int r = caseInsensitive ? Collate(a, b, n) : std::memcmp(a, b, n);
     if (r != 0) return r < 0 ? -1 : 1;
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }
