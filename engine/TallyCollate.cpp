@@ -24,10 +24,24 @@ struct CollatorCloser {
 };
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
-// A collator with the case table made from it.
+// A collator with the case table made from it. The table is made at the first comparison that
+// ignores case (some milliseconds of reading the collator's rules), not when the locale is set.
 struct Collation {
     CollatorPtr Collator;
+    std::atomic<bool> Made{false};
+    std::mutex Making;
     TCaseTable Table;
+
+    const TCaseTable& CaseTable() {
+        if (!Made.load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> guard(Making);
+            if (!Made.load(std::memory_order_relaxed)) {
+                Table = BuildCaseTable(Collator.get());
+                Made.store(true, std::memory_order_release);
+            }
+        }
+        return Table;
+    }
 };
 
 // One collation per process. Replaced ones stay open until exit, so a comparison that read the old
@@ -62,7 +76,6 @@ void Install(const std::string& locale) {
     CollatorPtr c = OpenCollator(locale);
     if (!c) return;
     auto made = std::make_unique<Collation>();
-    made->Table = BuildCaseTable(c.get());
     made->Collator = std::move(c);
     s.current.store(made.get(), std::memory_order_release);
     s.opened.push_back(std::move(made));
@@ -247,8 +260,8 @@ std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
 int Collate(const char* a, const char* b, size_t n) {
     Collation* c = Current();
     if (!c) return CollateByCollator(nullptr, a, b, n);
-    if (c->Table.Any) {
-        const int r = CompareByCaseTable(c->Table, reinterpret_cast<const unsigned char*>(a),
+    if (const TCaseTable& table = c->CaseTable(); table.Any) {
+        const int r = CompareByCaseTable(table, reinterpret_cast<const unsigned char*>(a),
                                          reinterpret_cast<const unsigned char*>(b), n);
         if (r != kNeedsCollator) return r;
     }
@@ -309,7 +322,7 @@ bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool
 
 const TCaseTable* CurrentCaseTable() {
     Collation* c = Current();
-    return c ? &c->Table : nullptr;
+    return c ? &c->CaseTable() : nullptr;
 }
 
 int CollateIgnoringCase(const char* a, const char* b, size_t n) {
