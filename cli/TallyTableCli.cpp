@@ -292,7 +292,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             options.NameTitles = *header == "titles";
         }
         if (file) {
-            WriteWholeFile(*file, ExportCsv(a.Positional[0], options));
+            WriteFileAsItGoes(*file, [&](std::ostream& os) { ExportCsvTo(a.Positional[0], options, os); });
         } else
             ExportCsvTo(a.Positional[0], options, out);
     } else if (cmd == "import-fedach") {

@@ -4,6 +4,7 @@
 #include "engine/TallyConst.h"
 #include "engine/TallyError.h"
 #include "engine/TallyImageFile.h"
+#include "engine/TallySafeFile.h"
 #include "engine/TallyTbl.h"
 #include "engine/TallyWriteTarget.h"
 #include "engine/Win1252.h"
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <sstream>
+#include <streambuf>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +159,60 @@ void WriteWholeFile(const std::string& fileName, std::string_view data) {
     std::string reason;
     if (!WriteFileAtomically(fileName, reinterpret_cast<const uint8_t*>(data.data()), data.size(), reason))
         throw TToolError(reason);
+}
+
+namespace {
+// A stream buffer over a safe write, begun at the first bytes that leave the buffer.
+class TSafeFileBuffer : public std::streambuf {
+  public:
+    explicit TSafeFileBuffer(std::string fileName) : fileName_(std::move(fileName)) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    // Writes what is buffered, beginning the file when nothing was written yet; throws the reason.
+    void Finish() {
+        if (!Flush()) throw TToolError(reason_);
+        std::string reason;
+        if (!file_.Open() && !file_.Begin(fileName_, reason)) throw TToolError(reason);
+        if (!file_.Commit(reason)) throw TToolError(reason);
+    }
+
+  protected:
+    int_type overflow(int_type ch) override {
+        if (!Flush()) return traits_type::eof();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+    int sync() override { return Flush() ? 0 : -1; }
+
+  private:
+    bool Flush() {
+        if (failed_) return false;
+        const size_t n = size_t(pptr() - pbase());
+        if (n == 0) return true;
+        if ((!file_.Open() && !file_.Begin(fileName_, reason_)) || !file_.Write(pbase(), n, reason_)) {
+            failed_ = true;
+            return false;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return true;
+    }
+
+    std::string fileName_;
+    TTallySafeFile file_;
+    char buffer_[1 << 16];
+    std::string reason_;
+    bool failed_ = false;
+};
+} // namespace
+
+void WriteFileAsItGoes(const std::string& fileName, const std::function<void(std::ostream&)>& write) {
+    auto buffer = std::make_unique<TSafeFileBuffer>(fileName);
+    std::ostream os(buffer.get());
+    write(os);
+    buffer->Finish();
 }
 
 } // namespace exchange

@@ -89,5 +89,9 @@ void RefuseOwnInput(const std::string& output, const std::vector<std::string>& i
 // Writes a whole file through the engine's safe write (a new file renamed over the old one), so a
 // failure leaves any earlier file as it was. Throws TToolError with the reason.
 void WriteWholeFile(const std::string& fileName, std::string_view data);
+// The same for a file `write` makes as it goes: the bytes go to the new file as they come, so none of
+// them is held whole, and the new file is begun only when the first of them is there (a failure before
+// that is the only one reported). An exception out of `write` leaves any earlier file as it was.
+void WriteFileAsItGoes(const std::string& fileName, const std::function<void(std::ostream&)>& write);
 
 } // namespace exchange

@@ -194,3 +194,41 @@ TEST(CommandLine, EachCommandHasItsHelp) {
          {"info", "protect", "unprotect", "import", "export", "import-fedach", "import-fedwire", "lookup"})
         EXPECT_NE(all.Out.find(std::string("  tally-table ") + command + " "), std::string::npos) << command;
 }
+
+// export --output writes the rows into the new file as they come, never holding the text whole: the
+// finished file is what the standard output gets, and a failure after many rows leaves the file that
+// was there as it was, with nothing beside it.
+TEST(CommandLine, ExportToAFileWritesAsItGoesAndKeepsTheOldFileOnFailure) {
+    TScratchDir dir;
+    auto write = [&](const std::string& name, int badRow) {
+        tally::TTallyCursor c;
+        c.DefineFields({tally::FieldDef("Name", 's', 40), tally::FieldDef("Day", 'd')});
+        for (int i = 0; i < 20000; ++i) {
+            tally::TTallyRecord* r = c.AppendRecord();
+            c.StoreText(*r, 0, "bank number " + std::to_string(i));
+            c.StoreNumber<int32_t>(*r, 1, i == badRow ? -5 : 738000 + i % 300);
+        }
+        std::string reason;
+        EXPECT_TRUE(c.SaveToFile(dir.File(name), 0, false, {}, reason)) << reason;
+        return dir.File(name);
+    };
+    const std::string good = write("good.dat", -1), bad = write("bad.dat", 19000);
+    const std::string out = dir.File("out.csv");
+    for (const std::vector<std::string>& query : {std::vector<std::string>{}, {"--sort", "Name"}}) {
+        dir.Write("out.csv", "old\n");
+        std::vector<std::string> args = {"export", bad, "--output", out};
+        args.insert(args.end(), query.begin(), query.end());
+        const TRunResult failed = RunTool(args);
+        EXPECT_EQ(failed.Code, 1);
+        EXPECT_NE(failed.Err.find("record "), std::string::npos) << failed.Err;
+        EXPECT_TRUE(ReadBytes(out) == "old\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 3);
+
+        args[1] = good;
+        ASSERT_EQ(RunTool(args).Code, 0);
+        args.erase(args.begin() + 2, args.begin() + 4);
+        const TRunResult shown = RunTool(args);
+        EXPECT_GT(shown.Out.size(), size_t(300000));
+        EXPECT_TRUE(ReadBytes(out) == shown.Out);
+    }
+}
