@@ -1,12 +1,11 @@
 // The arena: zero-filled blocks that grow with the table and are freed together.
 #include "engine/TallyArena.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace tally {
 
@@ -22,77 +21,10 @@ size_t Align8(size_t n) {
 }
 
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-constexpr uintptr_t kPage = 4096;
-} // namespace
-
-// Huge pages, asked for without stalling the thread that touches the memory. With the kernel's defrag
-// setting "madvise" or "defer+madvise", a fault in an advised range that finds no free huge page
-// compacts memory on the spot (an open that takes 0.3 s one time took 3.5 s the next); with "defer" and
-// "never" it takes a huge page only when one is free. So under the first two only as much is advised as
-// there are free huge pages to back it, with room to spare for other processes; 4 KiB pages cost more
-// faults, but never a stall.
-namespace {
-enum class HugeAdvice { Free, Counted, Never };
-
-HugeAdvice HugeAdviceMode() {
-    static const HugeAdvice mode = [] {
-        std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/defrag", "re");
-        if (f == nullptr) return HugeAdvice::Never;
-        char line[128] = {};
-        const bool read = std::fgets(line, sizeof line, f) != nullptr;
-        std::fclose(f);
-        if (!read) return HugeAdvice::Never;
-        // The setting in force is the bracketed word; under "always" every fault compacts anyway.
-        if (std::strstr(line, "[defer]") != nullptr || std::strstr(line, "[never]") != nullptr)
-            return HugeAdvice::Free;
-        if (std::strstr(line, "[madvise]") != nullptr || std::strstr(line, "[defer+madvise]") != nullptr)
-            return HugeAdvice::Counted;
-        return HugeAdvice::Never;
-    }();
-    return mode;
-}
-
-// Free blocks of huge-page size or more, counted in huge pages, from the kernel's free lists (per zone,
-// counts of free blocks of 2^order pages; order 9 is 2 MiB).
-size_t FreeHugePages() {
-    std::FILE* f = std::fopen("/proc/buddyinfo", "re");
-    if (f == nullptr) return 0;
-    size_t total = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        const char* p = std::strstr(line, "zone");
-        if (p == nullptr) continue;
-        p += 4;
-        while (*p == ' ')
-            ++p;
-        while (*p != ' ' && *p != '\0')
-            ++p; // the zone's name
-        char* next = nullptr;
-        for (int order = 0;; ++order) {
-            const unsigned long long count = std::strtoull(p, &next, 10);
-            if (next == p) break;
-            p = next;
-            if (order >= 9 && order < 40) total += size_t(count) << (order - 9);
-        }
-    }
-    std::fclose(f);
-    return total;
-}
 } // namespace
 
 void AdviseHugePages(void* data, size_t size) {
-    if (size < 2 * kHugePage) return;
-    const HugeAdvice mode = HugeAdviceMode();
-    if (mode == HugeAdvice::Never) return;
-    uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
-    if (mode == HugeAdvice::Counted) {
-        // Half of what is free: other processes take huge pages meanwhile.
-        const uintptr_t room = uintptr_t(FreeHugePages() / 2) * kHugePage;
-        if (room < 2 * kHugePage) return;
-        if (to - from > room) to = from + room;
-    }
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    platform::AdviseHugePages(data, size);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
 #include "engine/Win1252.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -508,7 +509,7 @@ void TTallyTable::LoadTable() {
     case lmFile: {
         const std::string file = FullTableName();
         struct stat st {};
-        if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        if (file.empty() || platform::StatFile(file, st) != 0 || S_ISDIR(st.st_mode))
             Raise(Fmt(msg::ErrorOpeningFile, file));
         if (!S_ISREG(st.st_mode)) Raise(NotAFileReason(file));
         TTallyImageFile image;

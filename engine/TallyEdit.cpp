@@ -6,6 +6,7 @@
 #include "engine/TallyNames.h"
 #include "engine/TallyTbl.h"
 #include "engine/TallyValues.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +27,7 @@ bool Editing(TDataSetState s) {
 void Now(int32_t& day, int32_t& msecs) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = platform::LocalTime(t);
     day = EncodeDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;

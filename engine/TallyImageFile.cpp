@@ -5,12 +5,12 @@
 // program shortens meanwhile is a short read and a clean error, not a fault.
 #include "engine/TallyImageFile.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +25,7 @@ size_t WholePages(size_t n) {
 
 std::string NotAFileReason(const std::string& fileName) {
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (platform::StatFile(fileName, st) != 0 || S_ISREG(st.st_mode)) return {};
     return fileName + (S_ISDIR(st.st_mode) ? " is a directory" : " is not a regular file");
 }
 
@@ -36,7 +36,7 @@ std::string NotEnoughMemoryToOpen(const std::string& fileName, size_t bytes) {
 
 int OpenRegularFile(const std::string& fileName, struct stat& st) {
     st = {};
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = platform::OpenForReading(fileName);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
     const int saved = errno;
@@ -46,7 +46,7 @@ int OpenRegularFile(const std::string& fileName, struct stat& st) {
 }
 
 TTallyImageFile::~TTallyImageFile() {
-    if (base_ != nullptr) ::munmap(base_, reserved_);
+    if (base_ != nullptr) platform::ReleasePages(base_, reserved_);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -64,13 +64,13 @@ bool TTallyImageFile::Open(const std::string& fileName, std::string& error) {
     if (st.st_size <= 0) return true;
     size_ = size_t(st.st_size);
     reserved_ = WholePages(size_);
-    void* p = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
+    void* p = platform::ReservePages(reserved_);
+    if (p == nullptr) {
         reserved_ = 0; // Size() stays the file's, for the message
         throw std::bad_alloc();
     }
     base_ = static_cast<uint8_t*>(p);
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    platform::AdviseSequential(fd_);
     return true;
 }
 
@@ -97,19 +97,19 @@ const uint8_t* TTallyImageFile::Need(const uint8_t* keep, const uint8_t* upTo, c
     const size_t span = std::max(need, window_);
     const size_t pages = std::min(reserved_, WholePages(span));
     if (pages > usable_) {
-        if (::mprotect(base_ + usable_, pages - usable_, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
+        if (!platform::CommitPages(base_ + usable_, pages - usable_)) throw std::bad_alloc();
         usable_ = pages;
     }
     // Pages a long value widened the window by go back once it has been read.
     const size_t kept = WholePages(std::max(span, filled_));
     if (usable_ > 2 * kept) {
-        ::madvise(base_ + kept, usable_ - kept, MADV_DONTNEED);
+        platform::DecommitPages(base_ + kept, usable_ - kept);
         usable_ = kept;
     }
     // Fill the window, or as much of it as the file has left.
     const size_t to = std::min(std::max(span, filled_), size_ - start_);
     while (filled_ < to) {
-        const ssize_t n = ::pread(fd_, base_ + filled_, to - filled_, off_t(start_ + filled_));
+        const long long n = platform::ReadAt(fd_, base_ + filled_, to - filled_, start_ + filled_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             why = "cannot read " + name_ + ": " + std::strerror(errno);

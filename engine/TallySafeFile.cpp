@@ -5,14 +5,14 @@
 #include "engine/TallyConst.h"
 #include "engine/TallyError.h"
 #include "engine/TallyWriteTarget.h"
+#include "platform/Platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +33,8 @@ std::string TempPrefix(const std::filesystem::path& target) {
     return ".~" + std::string(hex) + ".";
 }
 
-// Removes temporaries of `target` whose writing process is gone.
+// Removes temporaries of `target` whose writing process is gone. On Windows a file still open in a live
+// writer cannot be removed anyway; one whose process is gone is what a killed write left.
 void RemoveLeftovers(const std::filesystem::path& target) {
     const std::string prefix = TempPrefix(target);
     std::error_code ec;
@@ -42,19 +43,9 @@ void RemoveLeftovers(const std::filesystem::path& target) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)) continue; // still writing
+        if (platform::ProcessAlive(pid)) continue; // still writing
         std::filesystem::remove(entry.path(), ec);
     }
-}
-
-// Makes the directory entry of a renamed file durable.
-void SyncDirectoryOf(const std::string& target) {
-    const std::filesystem::path p(target);
-    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 } // namespace
@@ -95,7 +86,7 @@ bool TTallySafeFile::NotOpen(std::string& reason) {
 void TTallySafeFile::Cancel() {
     if (fd_ < 0) return;
     ::close(fd_);
-    ::unlink(tmp_.c_str());
+    platform::RemoveFile(tmp_);
     fd_ = -1;
 }
 
@@ -113,7 +104,7 @@ bool TTallySafeFile::Begin(const std::string& fileName, std::string& reason) {
         return Refuse(std::move(message), std::move(cause), reason);
     const bool exists = st.st_mode != 0;
     // Renaming over a file nobody may write would replace it silently.
-    if (exists && ((st.st_mode & 0222) == 0 || (::access(target_.c_str(), W_OK) != 0 && errno == EACCES)))
+    if (exists && ((st.st_mode & 0222) == 0 || platform::WriteRefused(target_)))
         return Refuse(FormatMsg(msg::FileReadOnly, {fileName}), "the file is read-only", reason);
 
     const std::filesystem::path targetPath(target_);
@@ -121,12 +112,13 @@ bool TTallySafeFile::Begin(const std::string& fileName, std::string& reason) {
     const std::string dir = targetPath.has_parent_path() ? targetPath.parent_path().string() + "/" : "";
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        tmp_ = dir + TempPrefix(targetPath) + std::to_string(getpid()) + "." + std::to_string(counter++);
-        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tmp_ = dir + TempPrefix(targetPath) + std::to_string(platform::ProcessId()) + "." +
+               std::to_string(counter++);
+        fd_ = platform::CreateNewFile(tmp_);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) return Fail(errno, reason);
-    if (exists) ::fchmod(fd_, st.st_mode & 07777); // keep the old permissions
+    if (exists) platform::CopyMode(fd_, unsigned(st.st_mode)); // keep the old permissions
     return true;
 }
 
@@ -143,8 +135,10 @@ bool TTallySafeFile::WriteAll(const void* bytes, size_t size, const uint64_t* of
     const auto* p = static_cast<const uint8_t*>(bytes);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = offset ? ::pwrite(fd_, p + done, size - done, off_t(*offset + done))
-                                 : ::write(fd_, p + done, size - done);
+        // At most 1 GiB a call: Windows counts a write's bytes in 32 bits.
+        const size_t piece = std::min(size - done, size_t(1) << 30);
+        const long long n = offset ? platform::WriteAt(fd_, p + done, piece, *offset + done)
+                                   : ::write(fd_, p + done, static_cast<unsigned>(piece));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail(errno, reason);
@@ -160,22 +154,20 @@ bool TTallySafeFile::Commit(std::string& reason, bool replace) {
     if (fd_ < 0) return NotOpen(reason);
     // Space a file system only promised shows up missing here, at the latest: nothing is renamed
     // before the data is on the disk.
-    if (::fsync(fd_) != 0) return Fail(errno, reason);
+    if (!platform::SyncFile(fd_)) return Fail(errno, reason);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(tmp_.c_str());
+        platform::RemoveFile(tmp_);
         return Fail(err, reason);
     }
-    // A hard link is made only where no name is: the one step that cannot replace a file.
-    if (replace ? ::rename(tmp_.c_str(), target_.c_str()) != 0 : ::link(tmp_.c_str(), target_.c_str()) != 0) {
+    if (replace ? !platform::RenameOver(tmp_, target_) : !platform::MoveToFreeName(tmp_, target_)) {
         const int err = errno;
-        ::unlink(tmp_.c_str());
+        platform::RemoveFile(tmp_);
         return Fail(err, reason);
     }
-    if (!replace) ::unlink(tmp_.c_str());
-    SyncDirectoryOf(target_);
+    platform::SyncFolderOf(target_);
     return true;
 }
 

@@ -4,12 +4,9 @@
 #include "engine/TallyConst.h"
 #include "engine/TallySession.h"
 #include "exchange/CellValues.h"
+#include "platform/Platform.h"
 
-#include <cstdio>
-#include <fcntl.h>
 #include <fstream>
-#include <termios.h>
-#include <unistd.h>
 
 namespace exchange {
 
@@ -52,37 +49,12 @@ std::optional<std::string> PasswordFromOptions(const TPasswordOptions& options, 
 }
 
 bool AskAtTerminal(const std::string& prompt, std::string& answer) {
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    termios saved{};
-    const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    (void)!::write(fd, prompt.data(), prompt.size());
-    answer.clear();
-    char c = 0;
-    bool got = false;
-    while (::read(fd, &c, 1) == 1) {
-        got = true;
-        if (c == '\n') break;
-        if (c != '\r') answer += c;
-    }
-    if (isTerminal) ::tcsetattr(fd, TCSAFLUSH, &saved);
-    (void)!::write(fd, "\n", 1);
-    ::close(fd);
-    return isTerminal && got;
+    return tally::platform::ReadHiddenLine(prompt, answer);
 }
 
 namespace {
 void SayAtTerminal(const std::string& text) {
-    const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    const std::string line = text + "\n";
-    (void)!::write(fd, line.data(), line.size());
-    ::close(fd);
+    tally::platform::SayAtTerminal(text);
 }
 } // namespace
 

@@ -1,8 +1,9 @@
 // Where the user's own tables are, and which file a table opens from.
 #include "exchange/UserTables.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #ifndef TELLARY_TABLE_DIR
@@ -15,26 +16,14 @@ namespace {
 
 std::string Joined(std::string_view dir, std::string_view name) {
     std::string path(dir);
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && !tally::platform::IsSeparator(path.back())) path += '/';
     return path + std::string(name);
-}
-
-// The home folder as the program's toolkit takes it: $HOME tidied up, or the root when it is empty.
-std::string HomeDir() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return "/";
-    std::string clean = std::filesystem::path(home).lexically_normal().string();
-    while (clean.size() > 1 && clean.back() == '/')
-        clean.pop_back();
-    return clean;
 }
 
 } // namespace
 
 std::string DefaultUserTablesDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const std::string base = xdg && *xdg ? std::string(xdg) : HomeDir() + "/.local/share";
-    return base + "/Vorn Software/Tellary/tables";
+    return tally::platform::UserDataDir() + "/Vorn Software/Tellary/tables";
 }
 
 std::string TablePath(std::string_view bundledDir, std::string_view userDir, std::string_view fileName) {
@@ -51,9 +40,7 @@ std::string InstalledTablesDir() {
 }
 
 std::string RunningProgramDir() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    return tally::platform::ProgramDir();
 }
 
 std::vector<std::string> BundledTableDirs(std::string_view programDir, std::string_view installedDir) {
