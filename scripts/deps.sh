@@ -7,6 +7,7 @@ packages=(
   libicu-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format locales
   dpkg-dev appstream  # making the Debian package and checking its metadata
+  g++-mingw-w64-x86-64-posix googletest wine wine64  # the Windows build and its tests under Wine
 )
 missing=()
 for p in "${packages[@]}"; do

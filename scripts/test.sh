@@ -5,6 +5,8 @@
 #   package  the README's package build (preset "package"), packed and checked by shell_package_test
 #   sanitize the g++ build with AddressSanitizer, UndefinedBehaviorSanitizer and libstdc++ assertions
 #            (preset "gcc-asan", warnings as errors) and its Qt-free tests
+#   windows  the Qt-free half and tally-table.exe built with MinGW-w64 (preset "mingw", warnings as
+#            errors), its tests and the tool's zip run under Wine
 # Name stages to run only those (e.g. `scripts/test.sh clang`); all run by default, and a failed stage
 # does not stop the later ones, so one run reports every finding.
 set -uo pipefail
@@ -14,7 +16,7 @@ src=$PWD
 "$src/scripts/deps.sh" || exit 1
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(clang tidy package sanitize)
+[ ${#stages[@]} -gt 0 ] || stages=(clang tidy package sanitize windows)
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -46,6 +48,18 @@ stage_sanitize() {
     cmake --build --preset gcc-asan --target noqt_tests &&
     ctest --preset gcc-asan
 }
+stage_windows() {
+  # Wine keeps its prefix inside the build folder; its first start (making the prefix) is slow, so it
+  # is made once before the build runs the tool, and one Wine server stays up for all the tests.
+  cmake --preset mingw "${launcher[@]}" -DTELLARY_WERROR=ON >/dev/null || return 1
+  export WINEPREFIX=$src/build-mingw/wine WINEDEBUG=-all
+  [ -d "$WINEPREFIX/drive_c" ] || wineboot -i >/dev/null 2>&1 || return 1
+  wineserver -p
+  local rc=0
+  { cmake --build --preset mingw --target noqt_tests && ctest --preset mingw; } || rc=1
+  wineserver -k
+  return $rc
+}
 
 # The processor seconds the script's finished children have used so far (user + system), so each stage
 # reports how much work it is as well as how long it took on this machine's load.
@@ -60,7 +74,7 @@ trap 'rm -f "$times_file"' EXIT
 failed=()
 summary=()
 for s in "${stages[@]}"; do
-  declare -F "stage_$s" >/dev/null || { echo "unknown stage: $s (clang, tidy, package, sanitize)" >&2; exit 2; }
+  declare -F "stage_$s" >/dev/null || { echo "unknown stage: $s (clang, tidy, package, sanitize, windows)" >&2; exit 2; }
   echo "=== stage $s: starting at $(date -u +%H:%M:%S)"
   start=$SECONDS
   cpu_seconds

@@ -1,6 +1,7 @@
 // Everyday lookups over the bundled tables, answered word for word as `tally-table lookup` prints them.
 // Every build runs it, so a second compiler or the sanitizer build must give the same words as the first.
 #include "cli/TallyTableCli.h"
+#include "tests/Portable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct TCase {
 
 TEST(BundledLookups, DialCodesSsnAreasStatesAndRegions) {
     // Only the bundled tables: a user's own tables folder must not stand in for them.
-    setenv("XDG_DATA_HOME", "/nonexistent-tellary-lookups-test", 1);
+    tellary::test::SetEnv(tellary::test::kUserDataVar, "/nonexistent-tellary-lookups-test");
     const TCase cases[] = {
         // A dial code and an SSN area at once; the state or region text is read from the first finding.
         {"212", "dial area code 212: New York: New York\ndialcode.dat: 212,New York: New York\n"

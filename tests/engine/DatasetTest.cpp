@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 using namespace tally;
 using tally::test::Column;
@@ -70,6 +72,7 @@ TEST(Dataset, DamagedFileReportsReasonWithPrefix) {
     std::filesystem::remove(file);
 }
 
+#ifndef _WIN32 // named pipes
 // A named pipe would block the open forever, waiting for a writer.
 TEST(Dataset, APipeInPlaceOfATableIsRefusedByName) {
     const auto fifo = std::filesystem::temp_directory_path() / "tellary-ds-pipe.dat";
@@ -81,6 +84,7 @@ TEST(Dataset, APipeInPlaceOfATableIsRefusedByName) {
     EXPECT_FALSE(t.Active());
     std::filesystem::remove(fifo);
 }
+#endif
 
 // Currency text is never cut short, however large the value.
 TEST(Dataset, HugeCurrencyValuesShowWhole) {
@@ -142,7 +146,7 @@ TEST(Dataset, AFileShortenedWhileItIsReadIsRefused) {
     const std::string file = WriteMemoTable("tellary-ds-shortened.dat", std::vector<size_t>(24, 1 << 20));
     TTallyTable t("TallyTable1");
     t.SetTableName(file);
-    t.OnCallback = [&](TTallyDataset&, int) { static_cast<void>(::truncate(file.c_str(), 1 << 20)); };
+    t.OnCallback = [&](TTallyDataset&, int) { std::filesystem::resize_file(file, 1 << 20); };
     EXPECT_EQ(ErrorOf([&] { t.Open(); }),
               "TallyTable1: Error opening table: " + file +
                   " changed while it was being read (it is shorter than when it was opened)");
@@ -150,6 +154,7 @@ TEST(Dataset, AFileShortenedWhileItIsReadIsRefused) {
     std::filesystem::remove(file);
 }
 
+#ifndef _WIN32 // an address-space limit on the process
 // Opens `file` with room for the reserve the file is read into but not for the store built from it
 // too; prints what the open said and ends the process (0 when the table stayed closed).
 [[noreturn]] static void OpenShortOfMemory(const std::string& file) {
@@ -178,6 +183,7 @@ TEST(DatasetDeathTest, RunningOutOfMemoryOnOpenSaysSo) {
                 "TallyTable1: not enough memory to open .*tellary-ds-memory.dat \\(42 MB\\)");
     std::filesystem::remove(file);
 }
+#endif
 
 TEST(Dataset, LoadModeErrors) {
     TTallyTable clear("T");

@@ -11,7 +11,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using namespace tally;
 using tally::test::Column;
@@ -175,8 +177,7 @@ TEST_F(Edit, NewRecordsGetTheirDefaults) {
     t->FieldByName("Plain").ReadOnly = true;      // defaults are the table's own values
     t->FieldByName("N").DefaultExpression = "34"; // the field's own default comes first
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = *std::localtime(&now);
     t->Append();
     EXPECT_EQ(t->FieldByName("Day").AsInteger(), EncodeDay(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
     EXPECT_NEAR(t->FieldByName("At").AsFloat() / 86400000.0,
@@ -219,6 +220,7 @@ TEST_F(Edit, SavedTablesReopenWithWhatWasPosted) {
     EXPECT_EQ(again.FieldByName("N").AsInteger(), -4);
 }
 
+#ifndef _WIN32 // a limit on the size of the files the process writes
 TEST_F(Edit, FailedSaveLeavesTheOldFileAndTheChanges) {
     std::vector<std::vector<std::string>> rows(50, {"k", "a note long enough to fill the file", "", "1"});
     auto t = Table("f.dat", kPeople, rows);
@@ -248,6 +250,7 @@ TEST_F(Edit, FailedSaveLeavesTheOldFileAndTheChanges) {
     t->SaveChanges(); // once there is room again, the same changes are written
     EXPECT_EQ(t->ChangeCount(), 0);
 }
+#endif
 
 TEST_F(Edit, ProtectedTableSavesAndReopensWithItsPassword) {
     auto t = Table("pw.dat", kPeople, kPeopleRows);
@@ -340,7 +343,7 @@ TEST_F(Edit, DatabasesKeepTheirTablesAndLists) {
     t.SetTableName("/elsewhere/x.dat");
     t.SetDatabase(db.get());
     EXPECT_EQ(t.TableName(), "x.dat") << "the database says where the file is";
-    EXPECT_EQ(t.FullTableName(), (dir_ / "x.dat").string());
+    EXPECT_EQ(fs::path(t.FullTableName()), dir_ / "x.dat"); // by either separator on Windows
     t.Open();
     EXPECT_EQ(db->OpenDatasets(), (std::vector<TTallyDataset*>{&t}));
     t.Edit();

@@ -3,7 +3,10 @@
 #include "engine/TallyConst.h"
 #include "engine/TallyCursor.h"
 #include "engine/TallySafeFile.h"
+#ifndef _WIN32
 #include "tests/FullDisk.h"
+#endif
+#include "tests/Portable.h"
 #include "tests/engine/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tally;
 using tally::test::ErrorOf;
@@ -772,25 +777,28 @@ TEST_F(ImageFile, SafeWritesTargetsPermissionsNamesAndLeftovers) {
     std::string reason;
     const fs::path real = dir_ / "real.dat", link = dir_ / "link.dat";
     ASSERT_TRUE(a.SaveToFile(real.string(), 0, false, "", reason)) << reason;
-    fs::create_symlink(real.filename(), link);
-    TTallyCursor b;
-    MakeStore(b, {"y", "z"});
-    ASSERT_TRUE(b.SaveToFile(link.string(), 0, false, "", reason)) << reason;
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadAll(real), ReadAll(link));
-    EXPECT_NE(ReadAll(real).size(), 0u);
+    if (tellary::test::MakeSymlink(real.filename(), link)) {
+        TTallyCursor b;
+        MakeStore(b, {"y", "z"});
+        ASSERT_TRUE(b.SaveToFile(link.string(), 0, false, "", reason)) << reason;
+        EXPECT_TRUE(tellary::test::IsSymlink(link));
+        EXPECT_EQ(ReadAll(real), ReadAll(link));
+        EXPECT_NE(ReadAll(real).size(), 0u);
+    }
 
     fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
     const std::vector<uint8_t> before = ReadAll(real);
     EXPECT_FALSE(a.SaveToFile(real.string(), 0, false, "", reason));
     EXPECT_EQ(reason, real.string() + " is read-only");
     EXPECT_EQ(ReadAll(real), before);
+    fs::permissions(real, fs::perms::owner_write, fs::perm_options::add); // Windows removes no read-only file
 
     EXPECT_FALSE(a.SaveToFile((dir_ / "sub/").string(), 0, false, "", reason));
     EXPECT_NE(reason.find("names a directory"), std::string::npos) << reason;
     const fs::path longName = dir_ / (std::string(250, 'n') + ".dat");
     EXPECT_TRUE(a.SaveToFile(longName.string(), 0, false, "", reason)) << reason;
 
+#ifndef _WIN32
     // A writer killed after it began leaves its temporary file; the next save of the table removes it.
     const fs::path table = dir_ / "t.dat";
     const pid_t child = fork();
@@ -811,8 +819,10 @@ TEST_F(ImageFile, SafeWritesTargetsPermissionsNamesAndLeftovers) {
     const size_t withLeftover = entries();
     ASSERT_TRUE(a.SaveToFile(table.string(), 0, false, "", reason)) << reason;
     EXPECT_EQ(entries(), withLeftover); // the table came, the leftover went
+#endif
 }
 
+#ifndef _WIN32 // named pipes, device nodes and sticky folders
 // A write never replaces what is not a regular file (a named pipe, a device node, through a link
 // too), and never follows a link that another user left in a shared sticky folder such as /tmp.
 TEST_F(ImageFile, WritesRefuseSpecialFilesAndStrangersLinks) {
@@ -877,7 +887,9 @@ TEST_F(ImageFile, WritesRefuseSpecialFilesAndStrangersLinks) {
     EXPECT_TRUE(b.SaveToFile((shared / "stranger.dat").string(), 0, false, "", reason)) << reason;
     EXPECT_NE(ReadAll(mine), before);
 }
+#endif
 
+#ifndef _WIN32 // a child process by fork
 // What a killed write left beside a file is removed when asked (the program does so at start for its
 // own files), while a write still going on keeps its temporary.
 TEST_F(ImageFile, LeftoversOfKilledWritesGoAtTheNextStart) {
@@ -907,6 +919,7 @@ TEST_F(ImageFile, LeftoversOfKilledWritesGoAtTheNextStart) {
     EXPECT_TRUE(going.Commit(reason)) << reason;
     EXPECT_TRUE(fs::exists(dir_ / "other.dat"));
 }
+#endif
 
 TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
     const std::string file = (dir_ / "t.dat").string();
@@ -928,16 +941,19 @@ TEST_F(ImageFile, FailedSavesKeepTheOldFileAndSayWhy) {
     EXPECT_FALSE(wide.SaveToFile(file, 0, false, "", reason));
     EXPECT_EQ(reason, msg::DescriptionTooLong);
 
+#ifndef _WIN32            // a read-only folder is one that refuses no file on Windows
     if (geteuid() != 0) { // root writes into read-only directories anyway
         fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(a.SaveToFile(file, 0, false, "", reason));
         EXPECT_NE(reason.find("Cannot write file"), std::string::npos) << reason;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
     }
+#endif
     EXPECT_FALSE(a.SaveToFile((dir_ / "no" / "such.dat").string(), 0, false, "", reason));
     EXPECT_EQ(ReadAll(file), good);
 }
 
+#ifndef _WIN32 // a small file system of its own, mounted for the test
 // On a full disk every way of writing a table fails with the system's reason, and the old table, its
 // backup and the folder stay exactly as they were: no empty or half-written file takes their place.
 TEST_F(ImageFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
@@ -991,3 +1007,4 @@ TEST_F(ImageFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
     ASSERT_TRUE(small.SaveToFile(file, savAutoBackup, false, "", reason)) << reason;
     EXPECT_EQ(ReadAll((full / "t.~d").string()), before);
 }
+#endif

@@ -18,8 +18,11 @@ namespace {
 // Switches the process to a comma locale: an installed one, or one compiled into a temporary folder
 // when the machine has the locale sources but no compiled German locale.
 bool SetCommaLocale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "German_Germany.1252"})
         if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') return true;
+#ifdef _WIN32
+    return false;
+#else
     const auto dir = std::filesystem::temp_directory_path() / "tellary-locales";
     std::filesystem::create_directories(dir);
     const std::string target = (dir / "de_DE.UTF-8").string();
@@ -29,6 +32,7 @@ bool SetCommaLocale() {
     }
     ::setenv("LOCPATH", dir.c_str(), 1);
     return std::setlocale(LC_ALL, "de_DE.UTF-8") && *std::localeconv()->decimal_point == ',';
+#endif
 }
 
 class CommaLocale : public ::testing::Test {

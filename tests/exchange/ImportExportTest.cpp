@@ -1,7 +1,10 @@
 // The table tool's info, import and export commands, run in-process over temporary files.
 #include "exchange/TableIo.h"
 #include "exchange/UserTables.h"
+#ifndef _WIN32
 #include "tests/FullDisk.h"
+#endif
+#include "tests/Portable.h"
 #include "tests/exchange/ToolTestSupport.h"
 
 #include "engine/TallyCursor.h"
@@ -15,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 using namespace exchange;
 using namespace exchange::test;
@@ -221,6 +226,7 @@ TEST(ImportExport, FailedImportLeavesAnExistingTableAlone) {
     EXPECT_EQ(ReadBytes(dir.File("t.dat")), before);
 }
 
+#ifndef _WIN32 // a small file system of its own, mounted for the test
 // On a full disk every command that writes fails with one line naming the file and the system's
 // reason, and the file that was there stays as it was.
 TEST(ImportExport, AFullDiskKeepsEveryOutputAsItWas) {
@@ -253,6 +259,7 @@ TEST(ImportExport, AFullDiskKeepsEveryOutputAsItWas) {
     EXPECT_EQ(ReadBytes(table), oldTable);
     EXPECT_EQ(ReadBytes(csv), oldCsv);
 }
+#endif
 
 // A definition the reader would refuse fails the import and keeps the table that was there.
 TEST(ImportExport, UnreadableDefinitionsNeverReplaceATable) {
@@ -273,17 +280,22 @@ TEST(ImportExport, UnreadableDefinitionsNeverReplaceATable) {
 // without saying why.
 TEST(ImportExport, InputsThatAreNotFilesAreRefusedByName) {
     TScratchDir dir;
-    const std::string fifo = dir.File("pipe.dat");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string folder = dir.File("folder");
     std::filesystem::create_directory(folder);
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"info", fifo}, fifo + " is not a regular file\n"},
-        {{"export", fifo}, fifo + " is not a regular file\n"},
-        {{"import", fifo, dir.File("t.dat")}, fifo + " is not a regular file\n"},
+    std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"info", folder}, folder + " is a directory\n"},
         {{"import", folder, dir.File("t.dat")}, folder + " is a directory\n"},
     };
+#ifndef _WIN32
+    const std::string fifo = dir.File("pipe.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({{"info", fifo}, fifo + " is not a regular file\n"});
+    cases.push_back({{"export", fifo}, fifo + " is not a regular file\n"});
+    cases.push_back({{"import", fifo, dir.File("t.dat")}, fifo + " is not a regular file\n"});
+#else
+    cases.push_back({{"info", "NUL"}, "NUL is not a regular file\n"}); // Windows' null device
+    cases.push_back({{"import", "NUL", dir.File("t.dat")}, "NUL is not a regular file\n"});
+#endif
     for (const auto& [args, message] : cases) {
         auto r = RunTool(args);
         EXPECT_EQ(r.Code, 1) << args[0] << " " << args[1];
@@ -301,13 +313,9 @@ TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
     ASSERT_EQ(RunTool({"import", csv, dir.File("t.dat")}).Code, 0);
     const std::string table = dir.File("t.dat"),
                       fedach = dir.Write("fedwire.txt", "021000021" + std::string(92, ' ') + "\n");
-    const std::string fifo = dir.File("pipe"), device = dir.File("null"), toFifo = dir.File("to-pipe");
     const std::string csvLink = dir.File("c-link.csv"), hardLink = dir.File("t-hard.dat");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_symlink(fifo, toFifo);
-    std::filesystem::create_symlink(csv, csvLink);
+    const bool links = tellary::test::MakeSymlink(csv, csvLink);
     std::filesystem::create_hard_link(table, hardLink);
-    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     const std::string pw = dir.Write("pw.txt", "secret\n");
 
     const auto notRegular = [](const std::string& f) { return f + " is not a regular file; not replaced\n"; };
@@ -315,22 +323,32 @@ TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
         return f + " is an input of this command; not overwritten\n";
     };
     std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"import", csv, fifo}, notRegular(fifo)},
-        {{"import", csv, toFifo}, notRegular(toFifo)},
-        {{"export", table, "--output", fifo}, notRegular(fifo)},
-        {{"import-fedwire", fedach, fifo}, notRegular(fifo)},
         {{"import", csv, csv}, ownInput(csv)},
-        {{"import", csv, csvLink}, ownInput(csvLink)},
         {{"export", table, "--output", table}, ownInput(table)},
         {{"export", table, "--output", hardLink}, ownInput(hardLink)},
         {{"export", table, "--password-file", pw, "--output", pw}, ownInput(pw)},
         {{"import-fedach", fedach, fedach, "--as", "aba"}, ownInput(fedach)},
         {{"import-fedwire", fedach, fedach}, ownInput(fedach)},
     };
+    if (links) cases.push_back({{"import", csv, csvLink}, ownInput(csvLink)});
+#ifdef _WIN32
+    // Windows' null device, by its reserved name.
+    cases.push_back({{"import", csv, "NUL"}, notRegular("NUL")});
+    cases.push_back({{"export", table, "--output", "NUL"}, notRegular("NUL")});
+#else
+    const std::string fifo = dir.File("pipe"), device = dir.File("null"), toFifo = dir.File("to-pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, toFifo);
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    cases.push_back({{"import", csv, fifo}, notRegular(fifo)});
+    cases.push_back({{"import", csv, toFifo}, notRegular(toFifo)});
+    cases.push_back({{"export", table, "--output", fifo}, notRegular(fifo)});
+    cases.push_back({{"import-fedwire", fedach, fifo}, notRegular(fifo)});
     if (haveDevice) {
         cases.push_back({{"import", csv, device}, notRegular(device)});
         cases.push_back({{"export", table, "--output", device}, notRegular(device)});
     }
+#endif
     const std::string csvBefore = ReadBytes(csv), tableBefore = ReadBytes(table), pwBefore = ReadBytes(pw);
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args[0] + " " + args.back());
@@ -338,6 +356,7 @@ TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
         EXPECT_EQ(r.Code, 1);
         EXPECT_EQ(r.Err, message);
     }
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -345,18 +364,24 @@ TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
         ASSERT_EQ(::stat(device.c_str(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
+#endif
     EXPECT_EQ(ReadBytes(csv), csvBefore);
     EXPECT_EQ(ReadBytes(table), tableBefore);
     EXPECT_EQ(ReadBytes(pw), pwBefore);
     // A link to a regular file of the caller's is written through, as before.
     const std::string out = dir.File("out.csv"), outLink = dir.File("out-link.csv");
     dir.Write("out.csv", "old\n");
-    std::filesystem::create_symlink(out, outLink);
-    ASSERT_EQ(RunTool({"export", table, "--output", outLink}).Code, 0);
-    EXPECT_TRUE(std::filesystem::is_symlink(outLink));
-    EXPECT_EQ(ReadBytes(out), "Name:s40\nfirst\n");
+    if (links) {
+        ASSERT_TRUE(tellary::test::MakeSymlink(out, outLink));
+        ASSERT_EQ(RunTool({"export", table, "--output", outLink}).Code, 0);
+        EXPECT_TRUE(tellary::test::IsSymlink(outLink));
+        EXPECT_EQ(ReadBytes(out), "Name:s40\nfirst\n");
+    }
 
     // A link another user planted in a shared sticky folder is not followed onto the caller's file.
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no shared sticky folders";
+#else
     if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
     const std::string shared = dir.File("shared");
     std::filesystem::create_directory(shared);
@@ -373,6 +398,7 @@ TEST(ImportExport, WritersRefuseSpecialTargetsTheirOwnInputsAndStrangersLinks) {
         EXPECT_EQ(r.Err, planted + " is a link another user made in a shared folder; not followed\n");
     }
     EXPECT_EQ(ReadBytes(victim), tableBefore);
+#endif
 }
 
 TEST(ImportExport, DamagedOrMissingTablesFailNamingTheFileWithTheEngineText) {
@@ -404,6 +430,7 @@ TEST(ImportExport, DamagedOrMissingTablesFailNamingTheFileWithTheEngineText) {
     EXPECT_NE(missing.Err.find("absent.dat"), std::string::npos) << missing.Err;
 }
 
+#ifndef _WIN32 // an address-space limit on the process
 // Runs the tool with the address space limited to what it has now and `spare` bytes more; prints its
 // messages and ends the process with its exit code. What it writes is dropped unkept.
 [[noreturn]] void RunShortOfMemory(const std::vector<std::string>& args, size_t spare) {
@@ -452,6 +479,7 @@ TEST(ImportExportDeathTest, RunningOutOfMemorySaysSoByName) {
                 << args.size() << " " << spare;
         }
 }
+#endif
 
 TEST(ImportExport, InfoListsTheTableAndEveryField) {
     TScratchDir dir;

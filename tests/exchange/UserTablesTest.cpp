@@ -2,6 +2,7 @@
 // tally-table lookup reading the user's tables before the ones of the current directory.
 #include "exchange/UserTables.h"
 #include "exchange/TableIo.h"
+#include "tests/Portable.h"
 #include "tests/exchange/ToolTestSupport.h"
 
 #include <cstdlib>
@@ -19,15 +20,15 @@ class TEnvVar {
     TEnvVar(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value)
-            setenv(name, value->c_str(), 1);
+            tellary::test::SetEnv(name, *value);
         else
-            unsetenv(name);
+            tellary::test::UnsetEnv(name);
     }
     ~TEnvVar() {
         if (old_)
-            setenv(name_, old_->c_str(), 1);
+            tellary::test::SetEnv(name_, *old_);
         else
-            unsetenv(name_);
+            tellary::test::UnsetEnv(name_);
     }
     TEnvVar(const TEnvVar&) = delete;
     TEnvVar& operator=(const TEnvVar&) = delete;
@@ -40,7 +41,7 @@ class TEnvVar {
 // No test of this program ever reads the real user's tables: their data folder is a scratch one.
 class TUserFolderSandbox : public ::testing::Environment {
   public:
-    void SetUp() override { setenv("XDG_DATA_HOME", dir_.File("").c_str(), 1); }
+    void SetUp() override { tellary::test::SetEnv(tellary::test::kUserDataVar, dir_.File("")); }
 
   private:
     TScratchDir dir_;
@@ -76,10 +77,17 @@ TEST(UserTables, TheUsersRegularFileWins) {
         EXPECT_EQ(TablePath(c.bundledDir, c.userDir, c.file), c.expected);
     }
     // A link to a table counts as the table.
-    std::filesystem::create_symlink(mine + "/aba.dat", mine + "/mc.dat");
-    EXPECT_EQ(TablePath("", mine, "mc.dat"), mine + "/mc.dat");
+    if (tellary::test::MakeSymlink(mine + "/aba.dat", mine + "/mc.dat")) {
+        EXPECT_EQ(TablePath("", mine, "mc.dat"), mine + "/mc.dat");
+    }
 }
 
+#ifdef _WIN32
+TEST(UserTables, DefaultFolderIsInTheLocalApplicationData) {
+    TEnvVar local("LOCALAPPDATA", "C:\\Users\\someone\\AppData\\Local\\");
+    EXPECT_EQ(DefaultUserTablesDir(), "C:/Users/someone/AppData/Local/Vorn Software/Tellary/tables");
+}
+#else
 TEST(UserTables, DefaultFolderFollowsXdgDataHome) {
     {
         TEnvVar xdg("XDG_DATA_HOME", "/srv/data");
@@ -91,6 +99,7 @@ TEST(UserTables, DefaultFolderFollowsXdgDataHome) {
         EXPECT_EQ(DefaultUserTablesDir(), "/home/someone/.local/share/Vorn Software/Tellary/tables");
     }
 }
+#endif
 
 TEST(UserTables, SampleCommentsAreKnown) {
     EXPECT_TRUE(IsSampleComment("Sample rows only: build the real table with tally-table import-fedach"));
@@ -114,7 +123,7 @@ TEST(UserTables, LookupReadsTheUsersTablesFirst) {
         TScratchDir data;
         Table(data.File("Vorn Software/Tellary/tables/aba.dat"),
               "ABANumber:9,BankName:s40\n021000021,XDG BANK\n");
-        TEnvVar xdg("XDG_DATA_HOME", data.File(""));
+        TEnvVar xdg(tellary::test::kUserDataVar, data.File(""));
         byDefault = RunTool({"lookup", "021000021"});
     }
     const TRunResult twice = RunTool({"lookup", "--tables", "a", "--tables", "b", "1"});
@@ -180,8 +189,14 @@ TEST(UserTables, BundledTablesAreFoundHereThenBesideTheProgramThenInstalled) {
 // tables beside itself.
 TEST(UserTables, TheToolFindsItsTablesFromAnyFolder) {
     TScratchDir empty, data;
+#ifdef _WIN32
+    const std::string command = "cd /d \"" + empty.File("") + "\" && set \"LOCALAPPDATA=" + data.File("") +
+                                "\" && \"" + TALLY_TABLE_PROGRAM + "\" lookup 10001 > \"" +
+                                data.File("out.txt") + "\" 2>&1";
+#else
     const std::string command = "cd '" + empty.File("") + "' && XDG_DATA_HOME='" + data.File("") + "' '" +
                                 TALLY_TABLE_PROGRAM + "' lookup 10001 > '" + data.File("out.txt") + "' 2>&1";
+#endif
     const int status = std::system(command.c_str());
     const std::string out = ReadBytes(data.File("out.txt"));
     EXPECT_EQ(status, 0) << out;
