@@ -145,9 +145,9 @@ int OpenForReading(const std::string& name) {
 }
 
 int CreateNewFile(const std::string& name) {
-    HANDLE h = ::CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+    HANDLE h = ::CreateFileW(Wide(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    return Descriptor(h, _O_RDWR);
+    return Descriptor(h, _O_WRONLY);
 }
 
 long long ReadAt(int fd, void* buffer, size_t size, uint64_t offset) {

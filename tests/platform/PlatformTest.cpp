@@ -53,13 +53,18 @@ TEST_F(Platform, PositionedReadsAndWritesLeaveTheFilePositionAlone) {
     ASSERT_EQ(::write(fd, "HEADER--body", 12), 12);
     EXPECT_EQ(platform::WriteAt(fd, "header", 6, 0), 6);
     ASSERT_EQ(::write(fd, "+tail", 5), 5); // appends: the positioned write did not move the end
-    char got[8] = {};
-    EXPECT_EQ(platform::ReadAt(fd, got, 4, 8), 4);
-    EXPECT_EQ(std::string(got, 4), "body");
-    EXPECT_EQ(platform::ReadAt(fd, got, sizeof got, 17), 0); // at the end
     EXPECT_TRUE(platform::SyncFile(fd));
     ::close(fd);
     EXPECT_EQ(Read(name), "header--body+tail");
+    const int in = platform::OpenForReading(name);
+    ASSERT_GE(in, 0) << std::strerror(errno);
+    char got[8] = {};
+    EXPECT_EQ(platform::ReadAt(in, got, 4, 8), 4);
+    EXPECT_EQ(std::string(got, 4), "body");
+    EXPECT_EQ(platform::ReadAt(in, got, 4, 0), 4); // reads at an offset, not where the last one ended
+    EXPECT_EQ(std::string(got, 4), "head");
+    EXPECT_EQ(platform::ReadAt(in, got, sizeof got, 17), 0); // at the end
+    ::close(in);
 
     // A second creation of the same name is refused and leaves the file.
     errno = 0;
