@@ -194,6 +194,49 @@ TEST_F(ValuesTest, CompareFieldTextRule) {
     }
 }
 
+// Case-insensitive order collates with ICU on Linux and with the system's comparison of the user's
+// locale on Windows (under an English locale here). Both order punctuation, ligatures, accented and
+// other letters alike in these cases; the few where the two collations disagree say so, each side's
+// answer stated.
+TEST_F(ValuesTest, CaseInsensitiveOrderAcrossPlatforms) {
+#ifdef _WIN32
+    constexpr bool kWindows = true;
+#else
+    constexpr bool kWindows = false;
+#endif
+    const struct {
+        const char* a;
+        const char* b;
+        int onLinux, onWindows;
+    } cases[] = {
+        {"co-op", "coop", -1, -1},   // punctuation orders before letters, not passed over
+        {"coop", "copy", -1, -1},    //
+        {"O'Neil", "Oneil", -1, -1}, //
+        {"a.b", "ab", -1, -1},       //
+        {"_a", "a", -1, -1},         //
+        {"-1", "1", -1, -1},         //
+        {"$", "a", -1, -1},          //
+        {"a b", "ab", -1, -1},       // a space too
+        {"\x96", "-", 1, 1},         // en dash after hyphen
+        {"\x80", "e", -1, -1},       // the euro sign is a symbol
+        {"\xE6", "ae", 1, 1},        // ae ligature after "ae"
+        {"\x9C", "oe", 1, 1},        // oe ligature after "oe"
+        {"\xDF", "ss", 1, 1},        // sharp s after "ss"
+        {"\xC4", "AE", 1, 1},        // A-diaeresis is an accented A, not "AE"
+        {"\xC4", "B", -1, -1},       //
+        {"\xD0", "d", 1, 1},         // eth sorts with d
+        {"\xD0", "e", -1, -1},       //
+        {"\xFE", "th", 1, 1},        // thorn after "th"
+        // Where the two disagree:
+        {"\xB9", "1", 0, 1},   // superscript one: ICU takes it for 1, Windows orders it after
+        {"a b", "a-b", -1, 1}, // space and hyphen: ICU puts the space first, Windows the hyphen
+        {"\xFE", "z", 1, -1},  // thorn: a letter after z in ICU, "th" on Windows
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Sign(CompareFieldText(c.a, c.b, true)), kWindows ? c.onWindows : c.onLinux)
+            << c.a << " / " << c.b;
+}
+
 TEST_F(ValuesTest, CompareFieldTextLongTexts) {
     // Past the stack buffers the comparison must give the same answers.
     const std::string lower(1000, 'a'), upper(1000, 'A');
