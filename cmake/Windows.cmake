@@ -31,3 +31,9 @@ set(CPACK_PACKAGE_FILE_NAME "tally-table-${PROJECT_VERSION}-windows-x64")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# MinGW's g++ 12 at -O3 reports a false overlap inside libstdc++'s string copying (-Wrestrict) in code
+# that clang and g++ at other levels find clean; warnings stay errors otherwise.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TELLARY_WARNINGS -Wno-restrict)
+endif()
