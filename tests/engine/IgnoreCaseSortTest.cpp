@@ -43,6 +43,7 @@ int Weighed(const TCollationWeights& w, const std::string& a, const std::string&
 
 TEST_P(IgnoreCaseSort, WeightsOrderTextsAsTheCollatorDoes) {
     const std::shared_ptr<const TCollationWeights> w = IgnoreCaseWeights();
+#ifndef _WIN32 // the system's comparison on Windows gives no weights
     if (std::string(GetParam()) == "en_US") {
         // The plain locale must keep the fast way: letters, digits and punctuation weighed by byte.
         ASSERT_NE(w, nullptr);
@@ -51,7 +52,10 @@ TEST_P(IgnoreCaseSort, WeightsOrderTextsAsTheCollatorDoes) {
         EXPECT_EQ(w->Primary[uint8_t('a')], w->Primary[uint8_t('A')]);
         EXPECT_TRUE(w->Weighable("OAKLAND SAVINGS BANK, N.A. (LLC) 12"));
     }
-    if (std::string(GetParam()) == "cs_CZ" && w) EXPECT_FALSE(w->Weighable("Ochoa"));
+#endif
+    if (std::string(GetParam()) == "cs_CZ" && w) {
+        EXPECT_FALSE(w->Weighable("Ochoa"));
+    }
     if (!w) GTEST_SKIP() << "the collation of " << GetParam() << " is not weighed by byte";
     std::vector<char> simple;
     for (int b = 1; b < 256; ++b)
