@@ -271,17 +271,6 @@ int Collate(const char* a, const char* b, size_t n) {
 
 } // namespace
 
-bool TCollationWeights::Weighable(std::string_view text) const {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (Primary[b] == 0) return false;
-        if (StartsContraction[b])
-            for (const std::string& c : Contractions)
-                if (text.compare(i, c.size(), c) == 0) return false;
-    }
-    return true;
-}
-
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
     Collation* current = Current();
     UCollator* coll = current ? current->Collator.get() : nullptr;

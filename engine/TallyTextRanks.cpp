@@ -10,6 +10,17 @@
 
 namespace tally {
 
+bool TCollationWeights::Weighable(std::string_view text) const {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (Primary[b] == 0) return false;
+        if (StartsContraction[b])
+            for (const std::string& c : Contractions)
+                if (text.compare(i, c.size(), c) == 0) return false;
+    }
+    return true;
+}
+
 std::vector<uint32_t> TextDictionary::RanksByValue(const TTallyField& f, bool ci) const {
     const size_t d = distinct_.size();
     // The weighed form of each text made of simple bytes only: its bytes' primary weights, then their

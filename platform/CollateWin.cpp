@@ -111,6 +111,20 @@ int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, boo
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }
 
+bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
+    if (!a) lenA = 0;
+    if (!b) lenB = 0;
+    // Texts of different lengths never compare equal: an equal common part leaves the lengths to decide.
+    if (lenA != lenB) return false;
+    if (lenA == 0 || std::memcmp(a, b, lenA) == 0) return true;
+    return caseInsensitive && Collate(a, b, lenA) == 0;
+}
+
+// The system's comparison gives no per-byte weights to rank by: sorts compare through it.
+std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
+    return nullptr;
+}
+
 int CompareFieldText(const char* a, const char* b, bool caseInsensitive) {
     return CompareFieldText(a, a ? std::strlen(a) : 0, b, b ? std::strlen(b) : 0, caseInsensitive);
 }
