@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +184,7 @@ TEST(DirectoryImport, ProgressReportsAndStopsBeforeTheWrite) {
     }
 }
 
+#ifndef _WIN32 // pipes, mounts and other owners are POSIX's
 // A folder nothing may be written in, even by root: a read-only tmpfs over it when the test runs as
 // root, otherwise its write permission taken away.
 class TReadOnlyFolder {
@@ -243,6 +246,7 @@ TEST(DirectoryImport, ARefusedTargetFailsBeforeAnyLineIsRead) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.dat")));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
+#endif
 
 TEST(DirectoryImport, RoutingCheckDigit) {
     const std::pair<const char*, bool> cases[] = {
