@@ -55,6 +55,8 @@ stage_windows() {
   export WINEPREFIX=$src/build-mingw/wine WINEDEBUG=-all
   [ -d "$WINEPREFIX/drive_c" ] || wineboot -i >/dev/null 2>&1 || return 1
   wineserver -p
+  # A first program brings the server's services up before tests start side by side.
+  wine cmd /c exit >/dev/null 2>&1 || true
   local rc=0
   { cmake --build --preset mingw --target noqt_tests && ctest --preset mingw; } || rc=1
   wineserver -k
