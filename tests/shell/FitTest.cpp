@@ -62,7 +62,7 @@ std::vector<TPlaced> PanelControls(const TRollUpPanel& panel) {
         QString name = w->metaObject()->className();
         if (const auto* l = qobject_cast<const QLabel*>(w)) name = l->text();
         if (const auto* b = qobject_cast<const QAbstractButton*>(w)) name = b->text();
-        if (const auto* buddy = qobject_cast<const QLineEdit*>(w)) name += QStringLiteral(" box");
+        if (qobject_cast<const QLineEdit*>(w) != nullptr) name += QStringLiteral(" box");
         out.push_back({name, QRect(w->mapTo(&panel, QPoint(0, 0)), w->size()), w});
     }
     return out;
