@@ -4,7 +4,7 @@
 #   tidy     clang-tidy over our sources from that build's compile database (scripts/tidy.sh)
 #   package  the README's package build (preset "package"), packed and checked by shell_package_test
 #   sanitize the g++ build with AddressSanitizer, UndefinedBehaviorSanitizer and libstdc++ assertions
-#            (preset "gcc-asan", warnings as errors) and its Qt-free tests
+#            (preset "gcc-asan", warnings as errors) and every test in it, the Qt programs' too
 #   windows  the Qt-free half and tally-table.exe built with MinGW-w64 (preset "mingw", warnings as
 #            errors), its tests and the tool's zip run under Wine
 # Name stages to run only those (e.g. `scripts/test.sh clang`); all run by default, and a failed stage
@@ -43,10 +43,12 @@ stage_package() {
     (cd build-pkg && QT_QPA_PLATFORM=offscreen ctest -R '^shell_package_test$' --output-on-failure --timeout 600)
 }
 stage_sanitize() {
-  # The Qt-free half (engine, exchange, tool, data): `ctest --preset gcc-asan-all` runs the rest by hand.
+  # Two tests are left to the stages that run them already: the formatting check (clang), which no
+  # compiler changes, and the package test (package), which packs this build's sanitized binaries
+  # into a package nobody ships.
   cmake --preset gcc-asan "${launcher[@]}" -DTELLARY_WERROR=ON >/dev/null &&
-    cmake --build --preset gcc-asan --target noqt_tests &&
-    ctest --preset gcc-asan
+    cmake --build --preset gcc-asan &&
+    ctest --preset gcc-asan-all -E '^(clang_format|shell_package_test)$'
 }
 stage_windows() {
   # Wine keeps its prefix inside the build folder; its first start (making the prefix) is slow, so it
