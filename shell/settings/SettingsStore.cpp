@@ -68,6 +68,11 @@ void TFileStore::WriteString(const TPlace& place, const QString& key, const QStr
 }
 
 void TFileStore::WriteDate(const TPlace& place, const QString& key, QDate value) {
+    // A date never set has no day number to write: an empty value, which reads back as the default.
+    if (!value.isValid()) {
+        ini_.SetValue(place.Section, key, QString());
+        return;
+    }
     const auto day = static_cast<int32_t>(value.toJulianDay() - kJulianDayBeforeDay1);
     ini_.SetValue(place.Section, key, QString::fromStdString(tally::FormatDate(day, dateFormat_)));
 }
@@ -126,6 +131,12 @@ void TNativeStore::WriteString(const TPlace& place, const QString& key, const QS
 }
 
 void TNativeStore::WriteDate(const TPlace& place, const QString& key, QDate value) {
+    // A date never set has no day number to write (its Julian day is the lowest 64-bit number): no key,
+    // so the default is read back.
+    if (!value.isValid()) {
+        settings_.remove(Path(place, key));
+        return;
+    }
     const double days = static_cast<double>(value.toJulianDay() - kJulianDayOfDay0);
     quint64 bits;
     std::memcpy(&bits, &days, sizeof bits);

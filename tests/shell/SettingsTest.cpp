@@ -368,6 +368,20 @@ class SettingsTest : public QObject {
         QVERIFY2(!reason.isEmpty(), qPrintable(failed));
     }
 
+    // A date never set (a null QDate) is saved as no date by either store and reads back as the default.
+    void unsetDateReadsBackAsTheDefault() {
+        for (const bool toFile : {false, true}) {
+            TStoreSandbox box;
+            TSettingsValues v;
+            v.App.ConfigToFile = toFile;
+            QString failed;
+            QVERIFY(SaveSettings(box.places, v, failed));
+            QCOMPARE(OpenStoreForReading(box.places)->Kind(), toFile ? TStoreKind::File : TStoreKind::Native);
+            QCOMPARE(ReadSettings(*OpenStoreForReading(box.places), kDesktop, kToday).NewVersionChecked,
+                     kToday.addDays(-1));
+        }
+    }
+
     void nativeStoreAcceptsIntegerTexts() {
         TStoreSandbox box;
         {
