@@ -43,12 +43,13 @@ stage_package() {
     (cd build-pkg && QT_QPA_PLATFORM=offscreen ctest -R '^shell_package_test$' --output-on-failure --timeout 600)
 }
 stage_sanitize() {
-  # Two tests are left to the stages that run them already: the formatting check (clang), which no
-  # compiler changes, and the package test (package), which packs this build's sanitized binaries
-  # into a package nobody ships.
+  # Three tests are left to the clang and package stages, which run them already: the formatting
+  # check, which no compiler changes; the package test, which would pack sanitized binaries nobody
+  # ships; and the notes' time budgets (notes_scale_test), which measure speed, not memory, and which
+  # the sanitizers' slowdown breaks (the notes code runs here under the other notes tests).
   cmake --preset gcc-asan "${launcher[@]}" -DTELLARY_WERROR=ON >/dev/null &&
     cmake --build --preset gcc-asan &&
-    ctest --preset gcc-asan-all -E '^(clang_format|shell_package_test)$'
+    ctest --preset gcc-asan-all -E '^(clang_format|shell_package_test|notes_scale_test)$'
 }
 stage_windows() {
   # Wine keeps its prefix inside the build folder; its first start (making the prefix) is slow, so it
