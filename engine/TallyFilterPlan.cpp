@@ -102,11 +102,10 @@ std::vector<TTallyCursor::TTextTest> FilterPlan::TextTests() const {
     for (const Step& st : steps_) {
         if ((st.Kind == kPrefixShort || st.Kind == kPrefixHeap) && !st.Prefix.empty())
             tests.push_back({st.Field, st.Prefix, false, {}});
-        else if (st.Kind == kCompare && st.Op == opEqual && !ci_ &&
-                 EqualityTest(*st.Left, st.Field, st.Literal, test))
-            tests.push_back(std::move(test));
-        else if (st.Kind == kCompare && ComparisonTest(*st.Left, st.Field, st.Literal, st.Op, test))
-            tests.push_back(std::move(test));
+        else if (st.Kind == kCompare &&
+                 ((st.Op == opEqual && !ci_ && EqualityTest(*st.Left, st.Field, st.Literal, test)) ||
+                  ComparisonTest(*st.Left, st.Field, st.Literal, st.Op, test)))
+            tests.push_back(std::move(test)); // an exact equality where it can, else the ordered comparison
     }
     return tests;
 }
