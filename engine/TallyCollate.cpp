@@ -256,19 +256,6 @@ std::shared_ptr<const TCollationWeights> MakeWeights(UCollator* coll) {
     return weights;
 }
 
-// The case table where it decides, the collator where it must.
-int Collate(const char* a, const char* b, size_t n) {
-    Collation* c = Current();
-    if (!c) return CollateByCollator(nullptr, a, b, n);
-    if (const TCaseTable& table = c->CaseTable(); table.Any) {
-        const int r = CompareByCaseTable(table, reinterpret_cast<const unsigned char*>(a),
-                                         reinterpret_cast<const unsigned char*>(b), n);
-        if (r != kNeedsCollator) return r;
-    }
-    if (std::memcmp(a, b, n) == 0) return 0;
-    return CollateByCollator(c->Collator.get(), a, b, n);
-}
-
 } // namespace
 
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
@@ -285,28 +272,21 @@ std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
     return made;
 }
 
+// The case table where it decides, the collator where it must.
+int CollateText(const char* a, const char* b, size_t n) {
+    Collation* c = Current();
+    if (!c) return CollateByCollator(nullptr, a, b, n);
+    if (const TCaseTable& table = c->CaseTable(); table.Any) {
+        const int r = CompareByCaseTable(table, reinterpret_cast<const unsigned char*>(a),
+                                         reinterpret_cast<const unsigned char*>(b), n);
+        if (r != kNeedsCollator) return r;
+    }
+    if (std::memcmp(a, b, n) == 0) return 0;
+    return CollateByCollator(c->Collator.get(), a, b, n);
+}
+
 void SetCollationLocale(const std::string& icuLocale) {
     Install(icuLocale);
-}
-
-int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
-    if (!a) lenA = 0;
-    if (!b) lenB = 0;
-    if (lenA == 0 || lenB == 0) return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
-    size_t n = std::min(lenA, lenB);
-    // Unsigned byte order, or the collation (whose table answers equal bytes without the collator).
-    const int r = caseInsensitive ? Collate(a, b, n) : std::memcmp(a, b, n);
-    if (r != 0) return r < 0 ? -1 : 1;
-    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
-}
-
-bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
-    if (!a) lenA = 0;
-    if (!b) lenB = 0;
-    // Texts of different lengths never compare equal: an equal common part leaves the lengths to decide.
-    if (lenA != lenB) return false;
-    if (lenA == 0 || std::memcmp(a, b, lenA) == 0) return true;
-    return caseInsensitive && Collate(a, b, lenA) == 0;
 }
 
 const TCaseTable* CurrentCaseTable() {
@@ -317,10 +297,6 @@ const TCaseTable* CurrentCaseTable() {
 int CollateIgnoringCase(const char* a, const char* b, size_t n) {
     Collation* c = Current();
     return CollateByCollator(c ? c->Collator.get() : nullptr, a, b, n);
-}
-
-int CompareFieldText(const char* a, const char* b, bool caseInsensitive) {
-    return CompareFieldText(a, a ? std::strlen(a) : 0, b, b ? std::strlen(b) : 0, caseInsensitive);
 }
 
 } // namespace tally

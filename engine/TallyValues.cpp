@@ -83,6 +83,30 @@ bool ParseInteger(std::string_view t, uint64_t& out) {
 
 } // namespace
 
+int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
+    if (!a) lenA = 0;
+    if (!b) lenB = 0;
+    if (lenA == 0 || lenB == 0) return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+    size_t n = std::min(lenA, lenB);
+    // Unsigned byte order, or the collation (which answers equal bytes without comparing characters).
+    const int r = caseInsensitive ? CollateText(a, b, n) : std::memcmp(a, b, n);
+    if (r != 0) return r < 0 ? -1 : 1;
+    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
+int CompareFieldText(const char* a, const char* b, bool caseInsensitive) {
+    return CompareFieldText(a, a ? std::strlen(a) : 0, b, b ? std::strlen(b) : 0, caseInsensitive);
+}
+
+bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
+    if (!a) lenA = 0;
+    if (!b) lenB = 0;
+    // Texts of different lengths never compare equal: an equal common part leaves the lengths to decide.
+    if (lenA != lenB) return false;
+    if (lenA == 0 || std::memcmp(a, b, lenA) == 0) return true;
+    return caseInsensitive && CollateText(a, b, lenA) == 0;
+}
+
 bool ParseFloatText(std::string_view t, char separator, double& out) {
     size_t i = 0, n = t.size();
     while (i < n && IsBlank(t[i]))

@@ -30,6 +30,9 @@ struct TCollationWeights {
 };
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights();
 
+// The case-insensitive order (-1, 0, 1) of two texts of n bytes each, by the platform's collation.
+int CollateText(const char* a, const char* b, size_t n);
+
 // Three-way comparison of two zero-terminated texts (null pointers count as empty).
 int CompareFieldText(const char* a, const char* b, bool caseInsensitive);
 // The same on texts of known length (no zero inside).

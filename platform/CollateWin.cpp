@@ -51,7 +51,10 @@ constexpr size_t kStackChars = 256;
 // would pass over them ("co-op" between "coop" and "copy").
 constexpr DWORD kFlags = NORM_IGNORECASE | SORT_STRINGSORT;
 
-int Collate(const char* a, const char* b, size_t n) {
+} // namespace
+
+int CollateText(const char* a, const char* b, size_t n) {
+    if (std::memcmp(a, b, n) == 0) return 0;
     wchar_t stackA[kStackChars], stackB[kStackChars];
     std::unique_ptr<wchar_t[]> heap;
     wchar_t* wa = stackA;
@@ -85,8 +88,6 @@ int Collate(const char* a, const char* b, size_t n) {
     }
 }
 
-} // namespace
-
 // The program names its locale as ICU does ("de_DE", "sr_Latn_RS@..."); Windows writes "de-DE". A name
 // Windows does not know leaves the user's own locale in force.
 void SetCollationLocale(const std::string& icuLocale) {
@@ -100,33 +101,9 @@ void SetCollationLocale(const std::string& icuLocale) {
     s.names.push_back(std::move(wide));
 }
 
-int CompareFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
-    if (!a) lenA = 0;
-    if (!b) lenB = 0;
-    if (lenA == 0 || lenB == 0) return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
-    size_t n = std::min(lenA, lenB);
-    int r = std::memcmp(a, b, n); // unsigned byte order
-    if (r != 0 && caseInsensitive) r = Collate(a, b, n);
-    if (r != 0) return r < 0 ? -1 : 1;
-    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
-}
-
-bool EqualFieldText(const char* a, size_t lenA, const char* b, size_t lenB, bool caseInsensitive) {
-    if (!a) lenA = 0;
-    if (!b) lenB = 0;
-    // Texts of different lengths never compare equal: an equal common part leaves the lengths to decide.
-    if (lenA != lenB) return false;
-    if (lenA == 0 || std::memcmp(a, b, lenA) == 0) return true;
-    return caseInsensitive && Collate(a, b, lenA) == 0;
-}
-
 // The system's comparison gives no per-byte weights to rank by: sorts compare through it.
 std::shared_ptr<const TCollationWeights> IgnoreCaseWeights() {
     return nullptr;
-}
-
-int CompareFieldText(const char* a, const char* b, bool caseInsensitive) {
-    return CompareFieldText(a, a ? std::strlen(a) : 0, b, b ? std::strlen(b) : 0, caseInsensitive);
 }
 
 } // namespace tally
